@@ -1,0 +1,34 @@
+// Keyboard services as a DOS program sees them: a key-waiting test that never consumes, a key
+// read with the 0-then-scan-code convention, the shift states, and the pacing of waiting loops.
+#pragma once
+
+namespace vela::platform {
+
+struct Shifts {
+  bool left = false;
+  bool right = false;
+};
+
+// Key codes that the station compares with.
+inline constexpr int kEnter = 13;
+inline constexpr int kBackspace = 8;
+inline constexpr int kEscape = 27;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Non-zero when a key waits in the keyboard buffer. Never waits, never consumes.
+  virtual bool kbhit() = 0;
+  // Waits for a key and returns its code (0 to 255); a key without a character code comes as
+  // 0, then its scan code at the next read. Throws StationExit at the end of input.
+  virtual int getch() = 0;
+  // Which shift keys are held now (or what stands for them on this terminal).
+  virtual Shifts shifts() = 0;
+  // One pass of a waiting loop: returns when a key arrives or after about 10 ms, so that the
+  // loops that refresh the clock while they wait for a key do not burn a core.
+  virtual void idle() = 0;
+  // From now on the console's break keys (Ctrl-C, Ctrl-Break) are ignored.
+  virtual void ignore_break_keys() = 0;
+};
+
+}  // namespace vela::platform

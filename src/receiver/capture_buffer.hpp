@@ -1,0 +1,15 @@
+// The capture buffer's life: clear and arm, freeze, and the number of entries worked on.
+#pragma once
+
+#include "station/station.hpp"
+
+namespace vela {
+
+// Clears the buffer and arms capture, never interleaved with the handler.
+void razdelta(Station& s);
+// Freezes capture: if not frozen yet, enregistre 1 and the interrupt stopped.
+void geler(Station& s);
+// The valid-entry rule: ee from mx and delta_ecr, at least 1.
+void fixer_ee(Station& s);
+
+}  // namespace vela
