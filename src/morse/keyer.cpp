@@ -40,7 +40,17 @@ void marque(Station& s, Cadence& c, uint64_t dots) {
   const uint32_t pt = s.st.pt;
   if (pt != 0) {
     s.dev.port.write_mcr(platform::kMcrKeyDown);
-    attendre_iterations(s, c, dots * pt);
+    try {
+      attendre_iterations(s, c, dots * pt);
+    } catch (...) {
+      // The station is stopping in the middle of a mark: never leave the transmitter keyed.
+      try {
+        s.dev.port.write_mcr(platform::kMcrKeyUp);
+      } catch (...) {
+        // The port itself failed; its owner releases the line when it closes it.
+      }
+      throw;
+    }
   }
   s.dev.port.write_mcr(platform::kMcrKeyUp);
   s.dev.port.write_mcr(platform::kMcrKeyUp);

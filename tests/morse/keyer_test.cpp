@@ -11,6 +11,7 @@
 
 #include "morse/conversion.hpp"
 #include "platform/modem_control.hpp"
+#include "platform/station_exit.hpp"
 #include "support/morse_timeline.hpp"
 #include "support/sim_station.hpp"
 
@@ -143,6 +144,14 @@ TEST(Keyer, KeyArrivingDuringSendingCutsAfterTheCharacterInProgress) {
     EXPECT_EQ(k.send(), c.stretches);
     EXPECT_EQ(k.s.sim.keyboard.waiting(), 1u);
   }
+}
+
+TEST(Keyer, StopDuringADashLeavesTheKeyUp) {
+  KeyerStation k("T");
+  k.s.sim.clock.stop_at(k.at_dots(5));  // in the middle of the dash (4 to 7)
+  EXPECT_THROW(txx(k.s.station), platform::StationExit);
+  EXPECT_EQ(k.s.sim.port.value(), platform::kMcrKeyUp);
+  EXPECT_EQ(testing::key_edges(k.s.sim.port.writes()).back().when, k.at_dots(5));
 }
 
 TEST(Keyer, EveryEdgeOfALongMessageLandsOnTheIdealSchedule) {
