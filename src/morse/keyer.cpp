@@ -25,7 +25,13 @@ Cadence ancrer(Station& s) {
 
 void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
   c.elapsed += iterations;
-  s.dev.clock.wait_until(c.anchor + duree_iterations(c.elapsed, s.st.fact));
+  const platform::Nanos since_anchor = duree_iterations(c.elapsed, s.st.fact);
+  // Saturates instead of overflowing for a dot length no key can set.
+  const platform::Nanos deadline =
+      c.anchor.count() > 0 && since_anchor > platform::Nanos::max() - c.anchor
+          ? platform::Nanos::max()
+          : c.anchor + since_anchor;
+  s.dev.clock.wait_until(deadline);
 }
 
 void blanc(Station& s, Cadence& c) {
