@@ -1,6 +1,7 @@
 // Start-up, the main loop with its transmit cycle, and the keyboard-discard routines.
 #include "station/main_loop.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "morse/keyer.hpp"
@@ -27,7 +28,8 @@ void demarrage(Station& s) {
   razdelta(s);
   calcul(s);
   s.st.dee = 5;
-  s.st.dec = dec_from_fact(s.st.fact);
+  // The playback divides by dec: a calibration too small for a divider of 1 still plays.
+  s.st.dec = std::max<uint16_t>(1, dec_from_fact(s.st.fact));
 }
 
 void kbb(Station& s) {
