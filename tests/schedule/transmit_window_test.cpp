@@ -176,8 +176,9 @@ TEST(FenetreEmission, KeyingLineKeyedOnlyInsideOwnWindows) {
     for (const auto& m : marques) {
       bool dans_une = false;
       for (size_t i = 0; i < c.emissions.size(); ++i) {
-        // A sending begun inside the window is finished even when the end passes meanwhile.
-        if (m.debut >= t(c.emissions[i].first) && m.debut < t(c.emissions[i].second) &&
+        // A sending begun inside the window is finished even when the end passes meanwhile:
+        // its last marks may fall just after the end.
+        if (m.debut >= t(c.emissions[i].first) && m.debut < t(c.emissions[i].second) + kMarge &&
             m.fin <= t(c.emissions[i].second) + kMarge) {
           dans_une = true;
           ++par_fenetre[i];
