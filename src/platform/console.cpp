@@ -57,6 +57,20 @@ void Console::write(std::string_view bytes) {
   ++generation_;
 }
 
+// Unlike a backspace byte, this follows a typed line back across the row where it wrapped.
+void Console::erase_back() {
+  if (cx_ > 1) {
+    --cx_;
+  } else if (cy_ > 1) {
+    --cy_;
+    cx_ = right_ - left_ + 1;
+  } else {
+    return;
+  }
+  cells_[idx(left_ + cx_ - 1, top_ + cy_ - 1)] = Cell{' ', fg_, bg_};
+  ++generation_;
+}
+
 // Control characters act as on the PC console: bell is silent here, backspace steps back
 // within the row, line feed moves down a row, carriage return goes to the left edge.
 void Console::put(uint8_t byte) {

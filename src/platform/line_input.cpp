@@ -35,7 +35,7 @@ void LineInput::read_line() {
     if (key == kBackspace || key == 127) {
       if (!line.empty()) {
         line.pop_back();
-        console_.write("\b \b");
+        console_.erase_back();
       }
       continue;
     }

@@ -94,6 +94,22 @@ TEST(Console, ControlCharactersMoveTheCursorWithinTheWindow) {
   EXPECT_EQ(cols(c, 7, 9, 9), "Z");
 }
 
+TEST(Console, EraseBackCrossesToThePreviousRowButNotAboveTheWindow) {
+  Console c;
+  c.window(11, 3, 14, 4);  // 4 x 2
+  c.cprintf("abcdef");
+  c.erase_back();
+  c.erase_back();
+  c.erase_back();  // from column 1 of row 4 back to column 14 of row 3
+  EXPECT_EQ(cols(c, 3, 11, 14), "abc ");
+  EXPECT_EQ(cols(c, 4, 11, 14), "    ");
+  for (int i = 0; i < 5; ++i) c.erase_back();
+  EXPECT_EQ(cols(c, 3, 11, 14), "    ");
+  EXPECT_EQ(c.cursor_column(), 11);
+  EXPECT_EQ(c.cursor_row(), 3);
+  EXPECT_EQ(c.at(10, 3).ch, ' ');
+}
+
 struct Conversion {
   std::function<void(Console&)> print;
   std::string shown;

@@ -58,21 +58,15 @@ TEST(LineInput, EditingKeys) {
     std::string keys;
     std::string line;
   };
+  // Octal escapes: a hex escape would swallow a following letter.
   const Case cases[] = {
-      {"ABC\bD\r", "ABD"},  // backspace
-      {"ABC\x7F\x7F"
-       "D\r",
-       "AD"},            // delete key
-      {"\b\bA\r", "A"},  // backspace on an empty line
-      {"A\x1B\t\x07\x01"
-       "B\r",
-       "AB"},                             // other control codes are ignored
+      {"ABC\bD\r", "ABD"},                // backspace
+      {"ABC\177\177D\r", "AD"},           // delete key
+      {"\b\bA\r", "A"},                   // backspace on an empty line
+      {"A\033\t\007\001B\r", "AB"},       // other control codes are ignored
       {std::string("A\0HB\r", 5), "AB"},  // 0 then a scan code ('H', cursor up)
-      {std::string("\0\x3B"
-                   "C\r",
-                   4),
-       "C"},                         // F1
-      {"\x82t\xE9\r", "\x82t\xE9"},  // code-page-437 letters are text
+      {std::string("\0;C\r", 4), "C"},    // 0 then F1's scan code
+      {"\202t\351\r", "\202t\351"},       // code-page-437 letters are text
   };
   for (const auto& c : cases) {
     Typing t;
@@ -82,6 +76,18 @@ TEST(LineInput, EditingKeys) {
     // The prompt survives, the line is echoed and erased characters are blank again.
     EXPECT_EQ(cols(t.console, 1, 1, 8), "> " + c.line + std::string(6 - c.line.size(), ' '));
   }
+}
+
+TEST(LineInput, BackspaceFollowsTheLineBackAcrossTheRowWhereItWrapped) {
+  Typing t;
+  t.console.window(2, 16, 79, 23);
+  t.console.cprintf("MSG? ");
+  t.keyboard.type(std::string(73, 'a'));  // fills row 16 to column 79: the cursor wraps
+  t.keyboard.type("\b\bZ\r");
+  EXPECT_EQ(t.gets_line(), std::string(71, 'a') + "Z");
+  EXPECT_EQ(cols(t.console, 16, 75, 79), "aaaZ ");
+  EXPECT_EQ(t.console.row_text(17), std::string(80, ' '));
+  EXPECT_EQ(t.console.cursor_row(), 17);
 }
 
 TEST(LineInput, KeepsAtMost127CharactersAndIgnoresFurtherKeys) {
