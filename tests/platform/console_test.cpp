@@ -147,6 +147,17 @@ TEST(Console, ConversionsInUse) {
   }
 }
 
+TEST(Console, LongFormattedTextIsWrittenWhole) {
+  Console c;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  c.cprintf("<%s>", text.c_str());
+  const std::string shown = c.row_text(1) + c.row_text(2) + c.row_text(3) + c.row_text(4);
+  EXPECT_EQ(shown.substr(0, 302), "<" + text + ">");
+  EXPECT_EQ(c.cursor_row(), 4);
+  EXPECT_EQ(c.cursor_column(), 63);
+}
+
 TEST(Console, CodePage437BytesAreStoredAsTheyAre) {
   Console c;
   c.cprintf("H D\x82part \xC9\xCD\xBB");
