@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +163,7 @@ inline std::vector<Intervalle> manipulation(const SimStation& s) {
   std::vector<Intervalle> r;
   bool bas = false;
   for (const auto& w : s.sim.port.writes()) {
-    const bool b = (w.value & 0x01) != 0;
+    const bool b = (w.value & platform::kMcrKeyDown & ~platform::kMcrKeyUp) != 0;  // DTR
     if (b && !bas) r.push_back({w.when, w.when});
     if (!b && bas) r.back().fin = w.when;
     bas = b;
