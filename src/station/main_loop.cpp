@@ -62,10 +62,15 @@ void emission(Station& s) {
       // Hold until the station's own period begins, refreshing the clock and polling the
       // keyboard; the message goes out at the next attempt.
       while (st.dpdt == 0) {
+        const platform::TimeOfDay fin = st.fff;
         testfin(s);
         aft(s);
         kbb1(s);
-        if (st.dpdt == 0) s.dev.keyboard.idle();
+        // A pass that moved the window on is not paced: each test moves it by two periods,
+        // and catching up with a start far back must not eat into the station's own period.
+        const bool deplacee = fin.ti_hour != st.fff.ti_hour || fin.ti_min != st.fff.ti_min ||
+                              fin.ti_sec != st.fff.ti_sec;
+        if (st.dpdt == 0 && !deplacee) s.dev.keyboard.idle();
       }
     }
     return;

@@ -89,7 +89,7 @@ const std::vector<CasFenetre>& cas_fenetres() {
        hms(22, 51, 30),
        {{hms(22, 50, 0), hms(22, 51, 0)}},
        {{hms(22, 50, 30), "22:50:00", "22:51:00"}},
-       15s},
+       3s},
       {"fenetre a cheval sur minuit: arret a minuit",
        hms(23, 58, 30),
        '3',
@@ -192,51 +192,50 @@ TEST(FenetreEmission, KeyingLineKeyedOnlyInsideOwnWindows) {
   }
 }
 
-TEST(FenetreEmission, CatchingUpMovesTwoPeriodsPerTest) {
-  // Start 08:00:00 every five minutes, entered at 10:42:00: each test moves the window on by
-  // ten minutes; the sixteenth reaches 10:40:00-10:45:00, and the station sends at once.
-  const CasFenetre c{"rattrapage",
-                     hms(10, 42, 0),
-                     '4',
-                     hms(8, 0, 0),
-                     hms(10, 46, 0),
-                     {{hms(10, 42, 0), hms(10, 45, 0)}},
-                     {},
-                     3s};
-  Deroulement d(c);
-  ASSERT_EQ(d.status, platform::kExitSimulationEnd) << d.s.exit_message;
+// Start 08:00:00 every five minutes, entered at 10:42:00.
+const CasFenetre kRattrapage{"rattrapage",
+                             hms(10, 42, 0),
+                             '4',
+                             hms(8, 0, 0),
+                             hms(10, 51, 0),
+                             {{hms(10, 42, 0), hms(10, 45, 0)}, {hms(10, 50, 0), hms(10, 51, 0)}},
+                             {},
+                             3s};
 
-  const auto emis = d.releve->emission();
-  ASSERT_FALSE(emis.empty());
-
-  // Windows seen up to the first sending. Two tests can run between two samples (the
-  // transmit attempt tests once, then again at the head of its waiting loop), so a window
-  // may go unseen; but every window seen is on the grid of own periods, in order, and the
-  // last one is the current period.
+TEST(FenetreEmission, EachTestMovesTheWindowByTwoPeriods) {
+  SimStation s(kRattrapage.horloge);
+  programmer(s, kRattrapage.choix, kRattrapage.depart);
   std::vector<std::string> vues;
-  for (const auto& f : d.releve->fenetres()) {
-    if (f.vue <= emis[0].debut) vues.push_back(f.dep + "-" + f.fff);
+  for (int k = 0; k < 17; ++k) {
+    testfin(s.station);
+    vues.push_back(texte(s.st.dep) + "-" + texte(s.st.fff) + (s.st.dpdt ? " dedans" : ""));
   }
-  std::vector<std::string> grille;
-  for (int k = 0; k <= 16; ++k) {
+  std::vector<std::string> attendu;
+  for (int k = 1; k <= 16; ++k) {
     const int debut = 8 * 60 + 10 * k;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:00-%02d:%02d:00", debut / 60, debut % 60,
                   (debut + 5) / 60, (debut + 5) % 60);
-    grille.emplace_back(buf);
+    attendu.emplace_back(buf);
   }
-  ASSERT_GE(vues.size(), 15u) << "each test moves the window by two periods, not further";
-  EXPECT_EQ(vues.front(), grille.front());
-  EXPECT_EQ(vues.back(), grille.back());
-  size_t k = 0;
-  for (const auto& v : vues) {
-    while (k < grille.size() && grille[k] != v) ++k;
-    EXPECT_LT(k, grille.size()) << v << " is not on the grid of own periods, or out of order";
-  }
+  // The sixteenth test reaches the current own period; the next finds the station inside.
+  attendu.push_back("10:40:00-10:45:00 dedans");
+  EXPECT_EQ(vues, attendu);
+}
 
-  EXPECT_LE(emis[0].debut, 3s) << "the station sends at once";
-  EXPECT_GE(emis[0].fin, instant(c.horloge, hms(10, 45, 0)));
-  EXPECT_LE(emis[0].fin, instant(c.horloge, hms(10, 45, 0)) + kMarge);
+TEST(FenetreEmission, CatchingUpDoesNotDelayTheOwnPeriod) {
+  // Run through time, the catching up is over before the station would notice: it sends at
+  // once until 10:45:00, and its next window is on the grid of the typed start.
+  Deroulement d(kRattrapage);
+  ASSERT_EQ(d.status, platform::kExitSimulationEnd) << d.s.exit_message;
+  const auto t = [&](const TimeOfDay& h) { return instant(kRattrapage.horloge, h); };
+  const auto emis = d.releve->emission();
+  ASSERT_EQ(emis.size(), 2u);
+  EXPECT_LE(emis[0].debut, kRattrapage.retard_max) << "the station sends at once";
+  EXPECT_GE(emis[0].fin, t(hms(10, 45, 0)));
+  EXPECT_LE(emis[0].fin, t(hms(10, 45, 0)) + kMarge);
+  EXPECT_GE(emis[1].debut, t(hms(10, 50, 0)));
+  EXPECT_LE(emis[1].debut, t(hms(10, 50, 0)) + kMarge);
 }
 
 TEST(FenetreEmission, CaptureFrozenDuringEachOwnWindowAndArmedAfter) {

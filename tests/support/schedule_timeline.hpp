@@ -114,21 +114,6 @@ class Releve {
     return r;
   }
 
-  // Each window (start and end as stored) in the order they were first seen, with that time.
-  struct Fenetre {
-    Nanos vue;
-    std::string dep;
-    std::string fff;
-  };
-  std::vector<Fenetre> fenetres() const {
-    std::vector<Fenetre> r;
-    for (const auto& e : *echantillons_) {
-      const std::string d = texte(e.dep), f = texte(e.fff);
-      if (r.empty() || r.back().dep != d || r.back().fff != f) r.push_back({e.quand, d, f});
-    }
-    return r;
-  }
-
   // The last sample taken at or before `t`.
   const Echantillon& a(Nanos t) const {
     const Echantillon* last = &echantillons_->front();
