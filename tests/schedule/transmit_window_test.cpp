@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -113,10 +114,14 @@ const std::vector<CasFenetre>& cas_fenetres() {
 // Enters the schedule at the case's time, then runs the station (start-up, one key at the
 // menu, then its transmit cycle) until the end of the record.
 struct Deroulement {
-  explicit Deroulement(const CasFenetre& c) : s(c.horloge) {
+  // `preparer` schedules what the run should meet (receive-line changes...).
+  explicit Deroulement(const CasFenetre& c,
+                       const std::function<void(SimStation&)>& preparer = nullptr)
+      : s(c.horloge) {
     programmer(s, c.choix, c.depart);
     message_ms(s);
     releve = std::make_unique<Releve>(s);
+    if (preparer) preparer(s);
     s.sim.keyboard.type_at(s.sim.clock.now() + 10ms, " ");
     status = s.run_for(instant(c.horloge, c.fin_du_releve) - s.sim.clock.now());
   }
@@ -259,6 +264,33 @@ TEST(FenetreEmission, CaptureFrozenDuringEachOwnWindowAndArmedAfter) {
   const auto& avant = d.releve->a(t(c.emissions[0].first) - 1s);
   EXPECT_EQ(avant.enregistre, 0);
   EXPECT_TRUE(avant.capture_armee);
+}
+
+TEST(FenetreEmission, FrozenBufferKeepsTheLastReceivePeriodUntilTheWindowEnds) {
+  const CasFenetre& c = cas_fenetres()[0];
+  const auto t = [&](const TimeOfDay& h) { return instant(c.horloge, h); };
+  Deroulement d(c, [&](SimStation& s) {
+    // Three changes in the other station's period, two while the station sends, one after.
+    for (const auto& h : {hms(9, 59, 50), hms(9, 59, 51), hms(9, 59, 52), hms(10, 0, 20),
+                          hms(10, 0, 21), hms(10, 1, 20)}) {
+      s.sim.rx.change_at(t(h) + 250ms);
+    }
+  });
+  ASSERT_EQ(d.status, platform::kExitSimulationEnd) << d.s.exit_message;
+
+  struct Compte {
+    TimeOfDay a;
+    uint16_t delta_ecr;
+  };
+  const Compte comptes[] = {
+      {hms(9, 59, 55), 3},                      // recorded while waiting for the window
+      {hms(10, 0, 30), 3},                      // frozen: kept, nothing added while sending
+      {hms(10, 0, 59), 3}, {hms(10, 1, 0), 0},  // the window is over: cleared and armed again
+      {hms(10, 1, 30), 1},
+  };
+  for (const auto& k : comptes) {
+    EXPECT_EQ(d.releve->a(t(k.a) + 500ms).delta_ecr, k.delta_ecr) << "at " << texte(k.a);
+  }
 }
 
 TEST(FenetreEmission, DateLineRedrawnWhenTheWindowOpensNotAtEveryTest) {

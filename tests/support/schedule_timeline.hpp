@@ -88,6 +88,7 @@ struct Echantillon {
   int16_t dpdt;
   uint16_t enregistre;
   bool capture_armee;
+  uint16_t delta_ecr;
   TimeOfDay dep;
   TimeOfDay fff;
 };
@@ -132,7 +133,8 @@ class Releve {
     s_.sim.clock.at(t, [this, w, t] {
       if (w.expired()) return;
       const auto& st = s_.st;
-      echantillons_->push_back({t, st.dpdt, st.enregistre, s_.sim.rx.armed(), st.dep, st.fff});
+      echantillons_->push_back(
+          {t, st.dpdt, st.enregistre, s_.sim.rx.armed(), st.delta_ecr.load(), st.dep, st.fff});
       planifier(t + pas_);
     });
   }
