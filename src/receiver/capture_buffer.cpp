@@ -34,4 +34,8 @@ void fixer_ee(Station& s) {
   if (st.ee == 0) st.ee = 1;
 }
 
+void degeler(Station& s) {
+  if (s.st.enregistre == 1) razdelta(s);
+}
+
 }  // namespace vela

@@ -11,5 +11,8 @@ void razdelta(Station& s);
 void geler(Station& s);
 // The valid-entry rule: ee from mx and delta_ecr, at least 1.
 void fixer_ee(Station& s);
+// The transmit-window test outside the window: a frozen buffer is cleared and capture armed;
+// an armed or stopped capture is left as it is.
+void degeler(Station& s);
 
 }  // namespace vela
