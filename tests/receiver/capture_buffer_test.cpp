@@ -142,6 +142,22 @@ TEST(CaptureStartUp, StartUpSavesTheHandlerAndArms) {
   EXPECT_TRUE(est(s, Etat::arrete));
 }
 
+TEST(CaptureStartUp, MenuRecordsWhatArrivesWhileItWaitsForItsKey) {
+  ReceiverStation s;
+  amener(s, Etat::arrete);
+  const size_t echoes = s.sim.speaker.echo_flips().size();
+  using std::chrono::microseconds;
+  s.sim.rx.change_at(microseconds{1000});
+  s.sim.rx.change_at(microseconds{1500});
+  s.sim.keyboard.type_at(microseconds{30000}, "R");
+  menu(s.station);
+  // The three changes of the stopped capture are gone; the two that came during the wait are
+  // there, 500 us (1193 timer steps) apart.
+  EXPECT_EQ(s.st.delta_ecr, 2);
+  EXPECT_EQ(s.st.delta_t[1], 1193);
+  EXPECT_EQ(s.sim.speaker.echo_flips().size(), echoes + 2);
+}
+
 TEST(CaptureClear, ResetsIndexWrapFlagAndPassesButNotTheStatistics) {
   ReceiverStation s;
   razdelta(s.station);
