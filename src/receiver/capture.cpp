@@ -55,12 +55,15 @@ void enableRS(Station& s) {
 
 void disableRS(Station& s) {
   {
+    // From here on a change still in flight on the receive line's thread stores nothing. The
+    // device calls come after the lock is released, so a receive line that waits for its
+    // thread while it stops cannot wait for a thread that waits for this lock.
     std::lock_guard<std::mutex> hold(s.capture_lock);
     s.capture_armed = false;
-    s.dev.rx.set_interrupt_enable(0x00);
-    s.dev.rx.set_irq_masked(true);
-    s.dev.rx.set_vector(s.st.sVecRS);
   }
+  s.dev.rx.set_interrupt_enable(0x00);
+  s.dev.rx.set_irq_masked(true);
+  s.dev.rx.set_vector(s.st.sVecRS);
   s.dev.port.write_mcr(platform::kMcrKeyUp);
 }
 

@@ -1,5 +1,6 @@
 // The capture handler of the receive line and the arming and stopping of its interrupt.
-// Lock order: capture_lock first; a receive line calls the vector without holding its own locks.
+// Lock order: capture_lock first; a receive line calls the vector without holding its own
+// locks, and its arming calls (made under capture_lock) never wait for its delivering thread.
 #pragma once
 
 #include "platform/receive_line.hpp"
