@@ -1,7 +1,9 @@
 // The capture handler of the receive line and the arming and stopping of its interrupt.
-// Lock order: capture_lock first; a receive line calls the vector without holding its own
-// locks, and its arming calls (made under capture_lock) never wait for its delivering thread.
+// The handler runs under the station's capture lock, on whatever thread delivers the changes.
 #pragma once
+
+// Lock order: capture_lock first. A receive line calls the vector without holding its own
+// locks, and its arming calls (made under capture_lock) never wait for its delivering thread.
 
 #include "platform/receive_line.hpp"
 #include "station/station.hpp"

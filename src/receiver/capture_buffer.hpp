@@ -1,4 +1,5 @@
 // The capture buffer's life: clear and arm, freeze, and the number of entries worked on.
+// The clear never interleaves with the capture handler, whatever thread runs it.
 #pragma once
 
 #include "station/station.hpp"

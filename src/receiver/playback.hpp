@@ -1,4 +1,5 @@
 // The slowed playback of the frozen capture, with shift-key navigation and the position bar.
+// Playback timing is in timer steps through the speaker's waits.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // One smoothing pass over the capture buffer, and the statistics line.
+// A pass clips long intervals at 2000 timer steps and averages each entry with the next.
 #pragma once
 
 #include "station/station.hpp"
