@@ -2,6 +2,9 @@
 // Timing goes through the speaker: each countdown step stands for dec timer steps.
 #include "receiver/playback.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "receiver/capture_buffer.hpp"
 #include "receiver/smoothing.hpp"
 #include "screen/primitives.hpp"
@@ -76,10 +79,10 @@ void affbuf(Station& s, uint16_t l) {
   c.window(1, 25, 80, 25);
   c.clrscr();
   c.cprintf("nbt=%u cour=%u", unsigned{s.st.ee}, unsigned{l});
-  // The marker by the rules of a text at a position: gotoxy in the window, then the text.
-  const auto colonne = static_cast<int>(20 + uint32_t{60} * l / ee);
-  c.gotoxy(colonne, 1);
-  c.write("\xDB");
+  // Past the end the column lies beyond the window, where the marker follows the text; it is
+  // held within 16 bits so that it never wraps back into the window.
+  const uint32_t colonne = 20 + uint32_t{60} * l / ee;
+  PR(c, static_cast<int16_t>(std::min<uint32_t>(colonne, INT16_MAX)), 1, "\xDB");
   c.window(1, 1, 80, 25);
 }
 

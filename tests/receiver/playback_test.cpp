@@ -115,6 +115,10 @@ TEST(Playback, KeyWaitingAtTheStartPlaysNothingAndStaysWaiting) {
   // The preparation still ran: statistics line and the bar at position 0.
   EXPECT_EQ(s.sim.console.row_text(8).substr(1, 9), " min=0000");
   EXPECT_EQ(s.sim.console.row_text(25).substr(0, 12), "nbt=3 cour=0");
+  EXPECT_EQ(s.sim.console.row_text(11).substr(1, 78),
+            "\xBA"
+            "D\x82"
+            "placement dans le buffer par SHIFT_DROIT (avancer) SHIFT_GAUCHE (reculer) \xBA");
 }
 
 // Entries whose values tell them apart: entry i holds i + 1, the minimum is 0, one flip per
@@ -217,6 +221,15 @@ INSTANTIATE_TEST_SUITE_P(Positions, PositionBar,
                                            BarCase{1, 0, 20, "nbt=1 cour=0"},
                                            BarCase{10000, 9999, 79, "nbt=10000 cour=9999"},
                                            BarCase{6, 5, 70, "nbt=6 cour=5"}));
+
+TEST(PositionBar, PastTheEndTheMarkerFollowsTheText) {
+  ReceiverStation s;
+  s.st.ee = 20;
+  affbuf(s.station, 65526);  // a move back past the start: the column lies far off the window
+  EXPECT_EQ(s.sim.console.row_text(25).substr(0, 17), "nbt=20 cour=65526");
+  EXPECT_EQ(s.sim.console.at(18, 25).ch, 0xDB);
+  EXPECT_EQ(s.sim.console.row_text(25).substr(18), std::string(62, ' '));
+}
 
 }  // namespace
 }  // namespace vela
