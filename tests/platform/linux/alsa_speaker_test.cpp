@@ -219,12 +219,10 @@ TEST(AlsaSpeaker, RenderThreadPlaysEchoFlips) {
   testing::SteadyClock clock;
   auto owned = std::make_unique<MemorySink>();
   MemorySink* sink = owned.get();
-  {
-    AlsaSpeaker sp(clock, std::move(owned), "", raw_timing(), true);
-    const Nanos t0 = clock.now();
-    for (int i = 1; i <= 40; ++i) sp.echo_flip(t0 + i * 500us);
-    clock.wait_until(t0 + 200ms);
-  }
+  AlsaSpeaker sp(clock, std::move(owned), "", raw_timing(), true);
+  const Nanos t0 = clock.now();
+  for (int i = 1; i <= 40; ++i) sp.echo_flip(t0 + i * 500us);
+  clock.wait_until(t0 + 200ms);
   EXPECT_EQ(flip_times(sink->samples(), kAmp).size(), 40u);
 }
 
