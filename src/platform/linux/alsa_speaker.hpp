@@ -65,6 +65,8 @@ class AlsaSpeaker : public Speaker {
   // The sample stream's origin, in timer steps of the clock: sample k of the stream is heard
   // for the time origin + k * S / R.
   int64_t origin_steps() const { return origin_; }
+  // Where the last playback began, in timer steps of the clock.
+  int64_t playback_start_steps() const { return play_start_steps_; }
   // Flips that reached the speaker after their time had been rendered (played late).
   uint64_t late_flips() const { return late_.load(); }
 
