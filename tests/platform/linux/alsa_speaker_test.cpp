@@ -252,6 +252,42 @@ TEST(AlsaPcm, WritesSamplesThroughAlsa) {
   std::remove(path.c_str());
 }
 
+// The speaker on a real ALSA device (the file plugin again): echo flips reach the file at
+// their places in the stream.
+TEST(AlsaPcm, SpeakerRendersThroughAlsa) {
+  const std::string path = ::testing::TempDir() + "vela_alsa_speaker_test.raw";
+  std::remove(path.c_str());
+  const std::string config =
+      "pcm.vela_null { type null }\n"
+      "pcm.vela_capture_file { type file slave.pcm \"vela_null\" file \"" +
+      path + "\" format \"raw\" }\n";
+  std::string reason;
+  std::vector<double> expected;
+  {
+    VirtualClock clock;
+    clock.wait_until(2s);
+    auto pcm = AlsaPcm::open("vela_capture_file", 48000, 30000, reason, config);
+    ASSERT_NE(pcm, nullptr) << reason;
+    AlsaSpeaker sp(clock, std::move(pcm), "", raw_timing(), false);
+    Nanos t = clock.now();
+    for (int i = 0; i < 100; ++i) {
+      t += 714'286ns;  // 700 Hz
+      sp.echo_flip(t);
+      expected.push_back(static_cast<double>(timer_steps_at(t) - sp.origin_steps()) * 48000.0 / kS);
+    }
+    clock.wait_until(t + 50ms);
+    sp.render_due();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  const std::vector<double> got = flip_times(samples, kAmp);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 0.001) << i;
+  std::remove(path.c_str());
+}
+
 TEST(AlsaPcm, UnknownDeviceGivesAReason) {
   std::string reason;
   EXPECT_EQ(AlsaPcm::open("vela_no_such_device", 48000, 30000, reason), nullptr);
