@@ -222,8 +222,13 @@ TEST(AlsaSpeaker, RenderThreadPlaysEchoFlips) {
   AlsaSpeaker sp(clock, std::move(owned), "", raw_timing(), true);
   const Nanos t0 = clock.now();
   for (int i = 1; i <= 40; ++i) sp.echo_flip(t0 + i * 500us);
-  clock.wait_until(t0 + 200ms);
-  EXPECT_EQ(flip_times(sink->samples(), kAmp).size(), 40u);
+  // Waits for the thread (generously: this guards against a hang, it measures nothing).
+  size_t flips = 0;
+  for (Nanos t = t0; t < t0 + 10s && flips < 40; t += 10ms) {
+    clock.wait_until(t);
+    flips = flip_times(sink->samples(), kAmp).size();
+  }
+  EXPECT_EQ(flips, 40u);
 }
 
 // The ALSA writer itself, through ALSA's file plugin on a null device defined in a test-only
