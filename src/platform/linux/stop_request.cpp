@@ -19,6 +19,10 @@ void request_stop(int signal_number) {
   g_stop_signal.store(signal_number);
 }
 
+void clear_stop_request() {
+  g_stop_signal.store(0);
+}
+
 int stop_requested() {
   return g_stop_signal.load();
 }
