@@ -109,7 +109,11 @@ SerialOpen open_serial_port(const std::string& device) {
   // The open raised DTR and RTS: the transmitter is keyed until they drop.
   const int first_drop = drop_lines(fd);
   const Nanos raised_window = monotonic_now() - opened;
-  if (first_drop != 0) return failure(fd, device, OpenStep::kModemLines, first_drop);
+  if (first_drop != 0) {
+    SerialOpen failed = failure(fd, device, OpenStep::kModemLines, first_drop);
+    failed.raised_window = raised_window;
+    return failed;
+  }
 
   if (const int err = configure_port(fd); err != 0) {
     drop_lines(fd);
@@ -121,7 +125,7 @@ SerialOpen open_serial_port(const std::string& device) {
   }
   // Another program opening the port now gets EBUSY (root excepted).
   ioctl(fd, TIOCEXCL);
-  return SerialOpen{std::make_unique<SerialPort>(fd, device, raised_window), {}};
+  return SerialOpen{std::make_unique<SerialPort>(fd, device, raised_window), {}, raised_window};
 }
 
 SerialPort::SerialPort(int fd, std::string device, Nanos raised_window)

@@ -50,6 +50,9 @@ class SerialPort {
 struct SerialOpen {
   std::unique_ptr<SerialPort> port;
   std::string error;
+  // From open() returning to the ioctl that dropped DTR and RTS (or failed to); zero when the
+  // open failed before that step.
+  Nanos raised_window{0};
 };
 
 // Opens and configures the device; never throws for a device problem.
