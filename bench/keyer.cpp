@@ -149,6 +149,7 @@ std::vector<uint64_t> ideal_edges(const std::string& strang, uint64_t pt) {
 struct Figures {
   size_t edges = 0;
   Spread edge, mark, space;
+  Spread edge_median;  // errors around the median offset: a late first edge does not tilt them
   double last_edge_error = 0;  // signed, us: drift over the whole sending
   double seconds = 0;
   double cpu_percent = 0;
@@ -174,6 +175,15 @@ Figures compare(const std::vector<StampingIo::Edge>& got, const std::vector<Nano
     }
   }
   f.edge = spread(edge);
+  std::vector<double> offsets;
+  for (size_t i = 0; i < got.size(); ++i)
+    offsets.push_back(us((got[i].when - got[0].when) - (ideal[i] - ideal[0])));
+  std::vector<double> sorted = offsets;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  for (double& o : offsets) o = std::abs(o - median);
+  f.edge_median = spread(offsets);
   f.mark = spread(mark);
   f.space = spread(space);
   return f;
@@ -182,8 +192,12 @@ Figures compare(const std::vector<StampingIo::Edge>& got, const std::vector<Nano
 void print(const char* what, double dot_us, const Figures& f) {
   std::printf("%-34s dot %8.1f us  %4zu edges  %5.2f s  CPU %5.1f %% of a core\n", what, dot_us,
               f.edges, f.seconds, f.cpu_percent);
-  std::printf("    edge error  p50 %7.1f  p99 %7.1f  max %7.1f us   last edge %+7.1f us\n",
-              f.edge.p50, f.edge.p99, f.edge.max, f.last_edge_error);
+  std::printf(
+      "    edge error (first edge anchor)  p50 %7.1f  p99 %7.1f  max %7.1f us   last edge %+7.1f "
+      "us\n",
+      f.edge.p50, f.edge.p99, f.edge.max, f.last_edge_error);
+  std::printf("    edge error around the median offset  p50 %7.1f  p99 %7.1f  max %7.1f us\n",
+              f.edge_median.p50, f.edge_median.p99, f.edge_median.max);
   std::printf("    mark error  p50 %7.1f  p99 %7.1f  max %7.1f us\n", f.mark.p50, f.mark.p99,
               f.mark.max);
   std::printf("    space error p50 %7.1f  p99 %7.1f  max %7.1f us\n", f.space.p50, f.space.p99,

@@ -75,6 +75,9 @@ void LinuxClock::sleep_until(Nanos target) {
 }
 
 void LinuxClock::learn_oversleep(Nanos oversleep) {
+  // A wake later than the largest margin is a hiccup (the machine was busy elsewhere) that no
+  // affordable spin would have covered: it teaches nothing.
+  if (oversleep > kMaxMargin) return;
   // A decaying peak: one long wake raises the margin at once, and it comes back down over a
   // few dozen quiet wakes.
   peak_oversleep_ = std::max(oversleep, peak_oversleep_ - peak_oversleep_ / 32);
