@@ -13,6 +13,13 @@
 namespace vela::platform::linux_dev {
 namespace {
 
+// The address sanitizer replaces mlockall with a call that locks nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMlockLocks = false;
+#else
+constexpr bool kMlockLocks = true;
+#endif
+
 // Locked memory of this process in kB, from /proc.
 long locked_kb() {
   std::ifstream status("/proc/self/status");
@@ -35,7 +42,7 @@ TEST(Realtime, ReportsExactlyWhatTheProcessObtained) {
     int code = 0;
     if (got.fifo != (policy == SCHED_FIFO)) code |= 1;
     if (got.fifo && got.priority != param.sched_priority) code |= 2;
-    if (got.memory_locked != (locked_kb() > 0)) code |= 4;
+    if (kMlockLocks && got.memory_locked != (locked_kb() > 0)) code |= 4;
     _exit(code);
   }
   int status = 0;
