@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     const auto one_ms_pt = static_cast<uint32_t>(
         std::max<int64_t>(1, static_cast<int64_t>(s.st.fact) * 1'000'000 / normal_dot.count()));
     for (auto [label, pt] : {std::pair{"keyer txx, MS speed (fact/8)", ms_pt},
-                             std::pair{"keyer txx, 1 ms dot", one_ms_pt}}) {
+                             std::pair{"keyer txx, dot near 1 ms", one_ms_pt}}) {
       s.st.pt = pt;
       control.write_mcr(pl::kMcrKeyUp);
       io.edges.clear();

@@ -41,9 +41,9 @@ TEST(LinuxClock, WaitUntilNeverReturnsBeforeTheDeadline) {
   }
 }
 
-TEST(LinuxClock, AbsoluteDeadlinesDoNotAccumulateLateness) {
-  // A chain of deadlines counted from one start: each wait ends at or after its own deadline,
-  // and a late wake does not move the following deadlines.
+TEST(LinuxClock, ChainOfElementDeadlinesFromOneStartIsMetInOrder) {
+  // Deadlines counted from one start, as a sending makes them, close enough together that the
+  // margin learnt from one wake matters for the next.
   LinuxClock clock;
   const Nanos start = clock.now();
   for (int k = 1; k <= 50; ++k) {
