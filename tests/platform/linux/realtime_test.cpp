@@ -13,8 +13,8 @@
 namespace vela::platform::linux_dev {
 namespace {
 
-// The address sanitizer replaces mlockall with a call that locks nothing.
-#if defined(__SANITIZE_ADDRESS__)
+// The address and thread sanitizers replace mlockall with a call that locks nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMlockLocks = false;
 #else
 constexpr bool kMlockLocks = true;
