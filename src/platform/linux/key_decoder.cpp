@@ -129,9 +129,11 @@ void KeyDecoder::feed(uint8_t byte) {
       if (byte == '[') {
         state_ = State::kCsi;
         sequence_.clear();
+        overlong_ = false;
       } else if (byte == 'O') {
         state_ = State::kSs3;
         sequence_.clear();
+        overlong_ = false;
       } else if (byte == kEsc) {
         emit(27);  // Escape pressed twice: the first one is a key
       } else {
@@ -149,8 +151,13 @@ void KeyDecoder::feed(uint8_t byte) {
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::kGround;
         csi_final(byte);
-      } else if (byte >= 0x20 && byte <= 0x3F && sequence_.size() < kMaxSequence) {
-        sequence_ += static_cast<char>(byte);
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        // Past the longest key sequence the bytes are still swallowed up to the final byte,
+        // which then ends a sequence that is no key.
+        if (sequence_.size() < kMaxSequence)
+          sequence_ += static_cast<char>(byte);
+        else
+          overlong_ = true;
       } else {
         state_ = State::kGround;
         if (byte < 0x20) ground(byte);  // a control byte cuts the sequence: it is a key
@@ -161,8 +168,12 @@ void KeyDecoder::feed(uint8_t byte) {
       if (byte >= 'A' && byte <= 'E') emit_scan(scan::kF1 + (byte - 'A'), 1);
       return;
     case State::kSs3:
-      if (byte >= '0' && byte <= '9' && sequence_.size() < kMaxSequence) {
-        sequence_ += static_cast<char>(byte);  // a modifier, as in ESC O 2 P
+      if (byte >= '0' && byte <= '9') {
+        // A modifier, as in ESC O 2 P.
+        if (sequence_.size() < kMaxSequence)
+          sequence_ += static_cast<char>(byte);
+        else
+          overlong_ = true;
         return;
       }
       state_ = State::kGround;
@@ -206,6 +217,7 @@ void KeyDecoder::emit_scan(int scan_code, int modifier) {
 }
 
 void KeyDecoder::csi_final(uint8_t final_byte) {
+  if (overlong_) return;
   int first = 0;
   int second = 0;
   if (!parse_params(sequence_, first, second)) return;
@@ -224,7 +236,7 @@ void KeyDecoder::csi_final(uint8_t final_byte) {
 
 void KeyDecoder::ss3_final(uint8_t final_byte) {
   const int key = letter_key(final_byte);
-  if (key < 0 || final_byte == 'Z') return;
+  if (overlong_ || key < 0 || final_byte == 'Z') return;
   int modifier = 0;
   for (char c : sequence_) modifier = modifier * 10 + (c - '0');
   emit_scan(key, modifier);

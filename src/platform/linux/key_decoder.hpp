@@ -51,6 +51,8 @@ class KeyDecoder {
   void flush();
   // True while an Escape or a sequence begun by one waits for more bytes.
   bool escape_pending() const { return state_ != State::kGround && state_ != State::kUtf8; }
+  // True when no key is half read.
+  bool idle() const { return state_ == State::kGround; }
   std::vector<DecodedKey> take();
 
  private:
@@ -64,7 +66,8 @@ class KeyDecoder {
   void abandon_sequence();
 
   State state_ = State::kGround;
-  std::string sequence_;  // bytes after ESC [ or ESC O
+  std::string sequence_;   // bytes after ESC [ or ESC O
+  bool overlong_ = false;  // the sequence outgrew any key's: it is swallowed, not decoded
   char32_t utf8_value_ = 0;
   int utf8_missing_ = 0;
   std::vector<DecodedKey> keys_;

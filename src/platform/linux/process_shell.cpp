@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "platform/linux/cp437.hpp"
+#include "platform/linux/key_decoder.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/stop_request.hpp"
 #include "platform/station_exit.hpp"
@@ -32,6 +33,8 @@ std::string start_failure(const std::string& program, int error) {
     sentence += "programme introuvable (est-il installé ?).";
   } else if (error == EACCES || error == EPERM) {
     sentence += "permission refusée.";
+  } else if (error == ENOEXEC) {
+    sentence += "ce fichier n'est pas un programme.";
   } else if (error == ENOMEM || error == EAGAIN) {
     sentence += "le système manque de ressources, réessayer plus tard.";
   } else {
@@ -138,18 +141,33 @@ bool ProcessShell::read_closing_key() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(in_fd_, TCSANOW, &raw);
   }
+  // Byte by byte through the key decoder, so that all the bytes of one key (a function key's
+  // sequence, a UTF-8 character) are taken and nothing of the next key.
+  KeyDecoder decoder;
   bool got_key = false;
-  for (;;) {
-    if (stop_requested() != 0) break;
+  bool started = false;
+  while (stop_requested() == 0) {
+    const int wait_ms = decoder.escape_pending() ? 50 : -1;
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
-    const int ready = ::poll(fds, wake_fd() >= 0 ? 2 : 1, -1);
+    const int ready = ::poll(fds, wake_fd() >= 0 ? 2 : 1, wait_ms);
     if (ready < 0) continue;  // EINTR: look at the stop request again
+    if (ready == 0) {
+      got_key = true;  // a lone Escape
+      break;
+    }
     if (fds[1].revents & POLLIN) drain_wake();
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[64];  // a function key sends several bytes: they all belong to this key
-      const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
-      got_key = n > 0;
-      if (n < 0 && errno == EINTR) continue;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    uint8_t byte = 0;
+    const ssize_t n = ::read(in_fd_, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      got_key = started;  // the end of input after part of a key still ends the wait
+      break;
+    }
+    started = true;
+    decoder.feed(byte);
+    if (decoder.idle()) {
+      got_key = true;
       break;
     }
   }
