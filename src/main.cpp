@@ -42,19 +42,25 @@ constexpr char kUsage[] =
     "  --help               cette aide\n"
     "  --version            la version\n";
 
-// Stand-in until the Linux clock lands: monotonic time from steady_clock, waits in short
-// sleeps that look at the stop request, time of day from the system clock.
+// Stand-in until the Linux clock lands: monotonic time from steady_clock, waits that sleep
+// in short steps looking at the stop request and spin the last stretch for precision, time of
+// day from the system clock.
 class StandInClock : public vela::platform::Clock {
  public:
   Nanos now() override {
     return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - origin_);
   }
   void wait_until(Nanos deadline) override {
+    constexpr Nanos kSpin = std::chrono::microseconds{300};
     for (;;) {
       linux_dev::throw_if_stop_requested();
       const Nanos left = deadline - now();
       if (left <= Nanos{0}) return;
-      std::this_thread::sleep_for(std::min<Nanos>(left, std::chrono::milliseconds{20}));
+      if (left <= kSpin) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::min<Nanos>(left - kSpin, std::chrono::milliseconds{20}));
+      }
     }
   }
   void sleep(uint16_t seconds) override { wait_until(now() + std::chrono::seconds{seconds}); }
@@ -71,7 +77,13 @@ class StandInClock : public vela::platform::Clock {
             static_cast<int8_t>(tm.tm_mon + 1)};
   }
   uint8_t read_rtc_seconds() override {
-    wait_until(now() + vela::platform::kRtcReadCost);
+    // Back-to-back reads are chained on absolute deadlines, so that a late wakeup (a loaded
+    // machine) is made up by the next reads instead of making the whole calibration slower.
+    const Nanos start = now();
+    const Nanos cost = vela::platform::kRtcReadCost;
+    const bool chained = start - rtc_deadline_ < std::chrono::milliseconds{100};
+    rtc_deadline_ = chained ? rtc_deadline_ + cost : start + cost;
+    wait_until(rtc_deadline_);
     int hundredths = 0;
     return static_cast<uint8_t>(local(hundredths).tm_sec);
   }
@@ -88,6 +100,7 @@ class StandInClock : public vela::platform::Clock {
     return tm;
   }
   std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+  Nanos rtc_deadline_{0};
 };
 
 // Stand-in until the receive line lands: an interrupt vector that is never raised.
