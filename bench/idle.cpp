@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,13 +33,15 @@ std::string quote(const std::string& text) {
   return q + "'";
 }
 
-// utime + stime of a process, in seconds.
-double cpu_seconds(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// utime + stime from a /proc stat file, in seconds, and the thread's name.
+double cpu_seconds(const std::string& stat_path, std::string* name = nullptr) {
+  std::ifstream stat(stat_path);
   std::string line;
   std::getline(stat, line);
+  const size_t open = line.find('(');
   const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
+  if (open == std::string::npos || close == std::string::npos) return -1;
+  if (name) *name = line.substr(open + 1, close - open - 1);
   std::istringstream fields(line.substr(close + 2));
   std::string field;
   long long utime = 0, stime = 0;
@@ -47,6 +50,23 @@ double cpu_seconds(int pid) {
     if (i == 15) stime = std::stoll(field);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double cpu_seconds(int pid) {
+  return cpu_seconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// CPU seconds of each thread of a process, by thread id.
+std::map<std::string, std::pair<std::string, double>> thread_cpu(int pid) {
+  std::map<std::string, std::pair<std::string, double>> threads;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name;
+    const double seconds = cpu_seconds(entry.path().string() + "/stat", &name);
+    threads[entry.path().filename().string()] = {name, seconds};
+  }
+  return threads;
 }
 
 }  // namespace
@@ -105,15 +125,25 @@ int main(int argc, char** argv) {
     };
     const std::string clock_before = clock_text();
     const double cpu_before = cpu_seconds(pid);
+    const auto threads_before = thread_cpu(pid);
     const auto wall_before = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu_after = cpu_seconds(pid);
+    const auto threads_after = thread_cpu(pid);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     const std::string clock_after = clock_text();
     const double share = 100.0 * (cpu_after - cpu_before) / wall;
     std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 2%%)\n",
                 share, cpu_after - cpu_before, wall);
+    // The main thread runs the menu's waiting loop; the others belong to the devices.
+    for (const auto& [tid, after] : threads_after) {
+      const auto before = threads_before.find(tid);
+      const double spent =
+          after.second - (before == threads_before.end() ? 0 : before->second.second);
+      std::printf("  thread %s (%s)%s: %.2f%%\n", tid.c_str(), after.first.c_str(),
+                  tid == std::to_string(pid) ? ", main" : "", 100.0 * spent / wall);
+    }
     const bool advancing =
         clock_before != clock_after && clock_after.find(':') != std::string::npos;
     std::printf("live clock: %s -> %s (%s)\n", clock_before.c_str(), clock_after.c_str(),

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 vela_start --sim
 vela_wait_text "Vitesse TX" 10
-vela_wait_text "nb=000000" 10
+vela_wait_text " nb=" 10
 vela_compare_screen "$E2E_DIR/expected/start_screen.txt"
 vela_check_colours 93 44
 title=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_title}')

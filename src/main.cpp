@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,11 +17,14 @@
 #include "platform/console.hpp"
 #include "platform/devices.hpp"
 #include "platform/line_input.hpp"
+#include "platform/linux/alsa_speaker.hpp"
+#include "platform/linux/cp437.hpp"
 #include "platform/linux/process_shell.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/stop_request.hpp"
 #include "platform/linux/terminal.hpp"
 #include "platform/linux/terminal_keyboard.hpp"
+#include "platform/sim/live_tone_line.hpp"
 #include "platform/sim/sim_modem_control.hpp"
 #include "platform/station_exit.hpp"
 #include "station/main_loop.hpp"
@@ -103,38 +107,6 @@ class StandInClock : public vela::platform::Clock {
   Nanos rtc_deadline_{0};
 };
 
-// Stand-in until the receive line lands: an interrupt vector that is never raised.
-class QuietReceiveLine : public vela::platform::ReceiveLine {
- public:
-  vela::platform::LineHandler vector() override { return vector_; }
-  void set_vector(vela::platform::LineHandler handler) override { vector_ = std::move(handler); }
-  void set_interrupt_enable(uint8_t) override {}
-  void set_irq_masked(bool) override {}
-
- private:
-  vela::platform::LineHandler vector_;
-};
-
-// Stand-in until the sound card lands: silent, but the playback keeps its real-time pace.
-class MuteSpeaker : public vela::platform::Speaker {
- public:
-  explicit MuteSpeaker(vela::platform::Clock& clock) : clock_(clock) {}
-  void gate_off() override {}
-  void echo_flip(Nanos) override {}
-  void begin_playback() override { deadline_ = clock_.now(); }
-  void wait_steps(uint32_t timer_steps) override {
-    deadline_ += vela::platform::timer_steps_duration(timer_steps);
-    clock_.wait_until(deadline_);
-  }
-  void flip() override {}
-  void end_playback() override {}
-  std::string status() override { return "Pas de carte son : écoute muette"; }
-
- private:
-  vela::platform::Clock& clock_;
-  Nanos deadline_{0};
-};
-
 struct Options {
   std::string port;
   bool help = false;
@@ -166,6 +138,28 @@ Options parse(int argc, char** argv) {
   }
   if (sim) o.port.clear();
   return o;
+}
+
+// Sentences from the devices come as UTF-8 or, when meant for the screen too, as code page
+// 437: anything that is not valid UTF-8 is taken as CP437.
+std::string for_terminal(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x06 ? 2
+                          : (lead >> 4) == 0x0E ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (length == 0 || i + length > text.size()) return linux_dev::cp437_to_utf8(text);
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return linux_dev::cp437_to_utf8(text);
+      }
+    }
+    i += length;
+  }
+  return text;
 }
 
 // Text on the terminal is UTF-8 whatever the locale says about the rest.
@@ -218,21 +212,24 @@ int main(int argc, char** argv) {
     linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
     vela::platform::LineInput input(keyboard, console);
     vela::platform::sim::SimModemControl port(clock);
-    QuietReceiveLine rx;
-    MuteSpeaker speaker(clock);
+    // Without a port the receive line is the simulated station: bursts of a keyed tone.
+    std::optional<vela::platform::sim::LiveToneLine> rx(std::in_place, clock);
+    linux_dev::AlsaSpeaker speaker(clock);
     linux_dev::ProcessShell shell(terminal);
     vela::Station station(
-        vela::platform::Devices{console, keyboard, input, port, rx, speaker, clock, shell});
-    sound = speaker.status();
+        vela::platform::Devices{console, keyboard, input, port, *rx, speaker, clock, shell});
     status = vela::run_station(station, &message);
+    // The line's thread stops before the station that its handler writes into goes away.
+    rx.reset();
+    sound = speaker.status();
   } catch (const std::exception& error) {
     message = error.what();
     status = vela::platform::kExitDeviceError;
   }
   // The terminal is restored here (Terminal's destructor): the sentences go below the shell
   // prompt's last line.
-  if (!message.empty()) std::fprintf(stderr, "vela : %s\n", message.c_str());
-  if (!sound.empty()) std::fprintf(stderr, "vela : %s.\n", sound.c_str());
+  if (!message.empty()) std::fprintf(stderr, "vela : %s\n", for_terminal(message).c_str());
+  if (!sound.empty()) std::fprintf(stderr, "vela : %s.\n", for_terminal(sound).c_str());
   std::fputs(
       "vela : la station a tourné sur des périphériques simulés (sans --port) : aucun émetteur "
       "n'a été manipulé.\n",
