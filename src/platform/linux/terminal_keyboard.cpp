@@ -82,6 +82,7 @@ void TerminalKeyboard::pump(int timeout_ms) {
   }
   take_decoded(last_byte_);
   if (end_of_input_ && queue_.empty()) {
+    // Keys read before the end are still served; only then does the run end.
     throw StationExit{kExitEndOfInput,
                       "le terminal a été fermé (fin de l'entrée clavier) : émetteur relâché"};
   }
@@ -89,7 +90,8 @@ void TerminalKeyboard::pump(int timeout_ms) {
 
 bool TerminalKeyboard::kbhit() {
   paint_();
-  if (queue_.empty()) pump(0);
+  // Read even when a key already waits: shift arrows behind it must still be seen.
+  pump(0);
   return !queue_.empty();
 }
 
@@ -110,6 +112,7 @@ void TerminalKeyboard::idle() {
 }
 
 Shifts TerminalKeyboard::shifts() {
+  pump(0);  // the arrows that stand for shifts may be waiting unread
   Shifts held = arrows_.held(now());
   if (linux_console_) {
     const int state = console_shift_state(in_fd_);

@@ -65,6 +65,17 @@ TEST_F(TerminalKeyboardTest, ShiftArrowIsAShiftNotAKey) {
   EXPECT_FALSE(held.left);
 }
 
+TEST_F(TerminalKeyboardTest, ShiftArrowBehindAWaitingKeyIsStillSeen) {
+  // Playback looks at the shifts while a key may already wait: the arrows typed after that
+  // key must be read all the same.
+  type("a");
+  EXPECT_TRUE(kb_.kbhit());
+  type("\x1b[1;2D");
+  EXPECT_TRUE(kb_.shifts().left);
+  EXPECT_EQ(kb_.getch(), 'a');
+  EXPECT_FALSE(kb_.kbhit());
+}
+
 TEST_F(TerminalKeyboardTest, AutoRepeatedArrowsAfterTheFirstAreShifts) {
   // Five Left arrows read together: a held key. Only the first is a key.
   type("\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D");
