@@ -225,6 +225,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     message = error.what();
     status = vela::platform::kExitDeviceError;
+  } catch (...) {
+    message = "erreur interne inattendue : la station s'est arrêtée.";
+    status = vela::platform::kExitDeviceError;
   }
   // The terminal is restored here (Terminal's destructor): the sentences go below the shell
   // prompt's last line.
