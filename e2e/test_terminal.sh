@@ -27,6 +27,19 @@ for ((i = 0; i < 100; i++)); do [[ -s "$E2E_TMP/small.status" ]] && break; sleep
 [[ "$(cat "$E2E_TMP/small.status")" == 2 ]] || fail "small terminal: status not 2"
 grep -q "80 x 25" "$E2E_TMP/small.err" || fail "small terminal: $(cat "$E2E_TMP/small.err")"
 
+# A port that cannot be opened (given by --port or by VELA_PORT): a sentence naming the
+# device, status 2. No real serial device is touched: the path does not exist.
+e2e_tmux new-session -d -s noport -x 80 -y 25 \
+  "env TERM=tmux-256color LANG=C.UTF-8 $(printf %q "$VELA") --port /dev/vela-e2e-none \
+   2>'$E2E_TMP/port.err'; echo \$? >'$E2E_TMP/port.status'; \
+   env VELA_PORT=/dev/vela-e2e-env TERM=tmux-256color $(printf %q "$VELA") \
+   2>'$E2E_TMP/env.err'; echo \$? >'$E2E_TMP/env.status'; sleep 600"
+for ((i = 0; i < 100; i++)); do [[ -s "$E2E_TMP/env.status" ]] && break; sleep 0.05; done
+[[ "$(cat "$E2E_TMP/port.status")" == 2 ]] || fail "missing port: status not 2"
+grep -q "/dev/vela-e2e-none" "$E2E_TMP/port.err" || fail "missing port: $(cat "$E2E_TMP/port.err")"
+[[ "$(cat "$E2E_TMP/env.status")" == 2 ]] || fail "missing VELA_PORT: status not 2"
+grep -q "/dev/vela-e2e-env" "$E2E_TMP/env.err" || fail "VELA_PORT: $(cat "$E2E_TMP/env.err")"
+
 # Shrinking the window during the run shows the notice; keys are still read, and growing it
 # back repaints the screen.
 vela_start --sim

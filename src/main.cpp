@@ -3,23 +3,25 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 #include "platform/console.hpp"
 #include "platform/devices.hpp"
 #include "platform/line_input.hpp"
 #include "platform/linux/alsa_speaker.hpp"
 #include "platform/linux/cp437.hpp"
+#include "platform/linux/dsr_receive_line.hpp"
+#include "platform/linux/linux_clock.hpp"
 #include "platform/linux/process_shell.hpp"
+#include "platform/linux/serial_port.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/stop_request.hpp"
 #include "platform/linux/terminal.hpp"
@@ -32,7 +34,6 @@
 
 namespace {
 
-using vela::platform::Nanos;
 namespace linux_dev = vela::platform::linux_dev;
 
 constexpr char kVersion[] = "VELA 3.0";
@@ -45,67 +46,6 @@ constexpr char kUsage[] =
     "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
     "  --help               cette aide\n"
     "  --version            la version\n";
-
-// Stand-in until the Linux clock lands: monotonic time from steady_clock, waits that sleep
-// in short steps looking at the stop request and spin the last stretch for precision, time of
-// day from the system clock.
-class StandInClock : public vela::platform::Clock {
- public:
-  Nanos now() override {
-    return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - origin_);
-  }
-  void wait_until(Nanos deadline) override {
-    constexpr Nanos kSpin = std::chrono::microseconds{300};
-    for (;;) {
-      linux_dev::throw_if_stop_requested();
-      const Nanos left = deadline - now();
-      if (left <= Nanos{0}) return;
-      if (left <= kSpin) {
-        std::this_thread::yield();
-      } else {
-        std::this_thread::sleep_for(std::min<Nanos>(left - kSpin, std::chrono::milliseconds{20}));
-      }
-    }
-  }
-  void sleep(uint16_t seconds) override { wait_until(now() + std::chrono::seconds{seconds}); }
-  vela::platform::TimeOfDay gettime() override {
-    int hundredths = 0;
-    const std::tm tm = local(hundredths);
-    return {static_cast<uint8_t>(tm.tm_min), static_cast<uint8_t>(tm.tm_hour),
-            static_cast<uint8_t>(hundredths), static_cast<uint8_t>(tm.tm_sec)};
-  }
-  vela::platform::Date getdate() override {
-    int hundredths = 0;
-    const std::tm tm = local(hundredths);
-    return {static_cast<int16_t>(tm.tm_year + 1900), static_cast<int8_t>(tm.tm_mday),
-            static_cast<int8_t>(tm.tm_mon + 1)};
-  }
-  uint8_t read_rtc_seconds() override {
-    // Back-to-back reads are chained on absolute deadlines, so that a late wakeup (a loaded
-    // machine) is made up by the next reads instead of making the whole calibration slower.
-    const Nanos start = now();
-    const Nanos cost = vela::platform::kRtcReadCost;
-    const bool chained = start - rtc_deadline_ < std::chrono::milliseconds{100};
-    rtc_deadline_ = chained ? rtc_deadline_ + cost : start + cost;
-    wait_until(rtc_deadline_);
-    int hundredths = 0;
-    return static_cast<uint8_t>(local(hundredths).tm_sec);
-  }
-
- private:
-  static std::tm local(int& hundredths) {
-    const auto t = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    hundredths = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000 /
-        10);
-    std::tm tm{};
-    ::localtime_r(&seconds, &tm);
-    return tm;
-  }
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
-  Nanos rtc_deadline_{0};
-};
 
 struct Options {
   std::string port;
@@ -187,13 +127,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  if (!options.port.empty()) {
-    std::fprintf(stderr,
-                 "vela : port série %s : la commande d'un port série n'est pas encore "
-                 "disponible dans cette version ; lancer vela sans --port (simulation).\n",
-                 options.port.c_str());
-    return 2;
-  }
   const std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
   if (!problem.empty()) {
     std::fprintf(stderr, "vela : %s\n", problem.c_str());
@@ -202,26 +135,51 @@ int main(int argc, char** argv) {
   use_utf8_locale();
   linux_dev::install_station_signals();
 
+  const bool simulated = options.port.empty();
   std::string message;
-  std::string sound;
+  std::vector<std::string> notes;  // sentences about the devices, shown after the run
   int status = 0;
   try {
-    StandInClock clock;
+    linux_dev::LinuxClock clock;
+    // The port first: when it cannot be opened the terminal is left untouched.
+    std::unique_ptr<linux_dev::SerialPort> serial;
+    if (!simulated) {
+      linux_dev::SerialOpen opened = linux_dev::open_serial_port(options.port);
+      if (!opened.port) {
+        std::fprintf(stderr, "vela : %s\n", opened.error.c_str());
+        return vela::platform::kExitDeviceError;
+      }
+      serial = std::move(opened.port);
+    }
+    std::optional<vela::platform::sim::SimModemControl> sim_port;
+    if (simulated) sim_port.emplace(clock);
+    vela::platform::ModemControl& port =
+        simulated ? static_cast<vela::platform::ModemControl&>(*sim_port) : serial->modem_control();
+
     vela::platform::Console console;
-    linux_dev::Terminal terminal("VELA (simulé)");
+    linux_dev::Terminal terminal(simulated ? "VELA (simulé)" : "VELA");
     linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
     vela::platform::LineInput input(keyboard, console);
-    vela::platform::sim::SimModemControl port(clock);
-    // Without a port the receive line is the simulated station: bursts of a keyed tone.
-    std::optional<vela::platform::sim::LiveToneLine> rx(std::in_place, clock);
+    // The receive line: DSR of the port, or without a port the simulated station's bursts of
+    // a keyed tone.
+    std::unique_ptr<vela::platform::ReceiveLine> rx;
+    linux_dev::DsrReceiveLine* dsr = nullptr;
+    if (simulated) {
+      rx = std::make_unique<vela::platform::sim::LiveToneLine>(clock);
+    } else {
+      auto line = std::make_unique<linux_dev::DsrReceiveLine>(serial->io(), clock);
+      dsr = line.get();
+      rx = std::move(line);
+    }
     linux_dev::AlsaSpeaker speaker(clock);
     linux_dev::ProcessShell shell(terminal);
     vela::Station station(
         vela::platform::Devices{console, keyboard, input, port, *rx, speaker, clock, shell});
     status = vela::run_station(station, &message);
+    if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
     // The line's thread stops before the station that its handler writes into goes away.
     rx.reset();
-    sound = speaker.status();
+    if (!speaker.status().empty()) notes.push_back(speaker.status());
   } catch (const std::exception& error) {
     message = error.what();
     status = vela::platform::kExitDeviceError;
@@ -229,13 +187,17 @@ int main(int argc, char** argv) {
     message = "erreur interne inattendue : la station s'est arrêtée.";
     status = vela::platform::kExitDeviceError;
   }
-  // The terminal is restored here (Terminal's destructor): the sentences go below the shell
-  // prompt's last line.
+  // The terminal is restored here (Terminal's destructor) and the key is up (the serial
+  // port's): the sentences go below the shell prompt's last line.
   if (!message.empty()) std::fprintf(stderr, "vela : %s\n", for_terminal(message).c_str());
-  if (!sound.empty()) std::fprintf(stderr, "vela : %s.\n", for_terminal(sound).c_str());
-  std::fputs(
-      "vela : la station a tourné sur des périphériques simulés (sans --port) : aucun émetteur "
-      "n'a été manipulé.\n",
-      stderr);
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "vela : %s.\n", for_terminal(note).c_str());
+  }
+  if (simulated) {
+    std::fputs(
+        "vela : la station a tourné sur des périphériques simulés (sans --port) : aucun "
+        "émetteur n'a été manipulé.\n",
+        stderr);
+  }
   return status;
 }
