@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     std::ifstream(dir + "/pid") >> pid;
   }
   int status = 0;
+  std::error_code error_ignored;
   if (pid == 0) {
     std::fprintf(stderr, "bench_idle: vela did not start\n");
     status = 1;
@@ -151,6 +152,11 @@ int main(int argc, char** argv) {
     if (!advancing || cpu_before < 0 || cpu_after < 0) status = 1;
   }
   run(tmux + "kill-server 2>/dev/null");
-  fs::remove_all(dir);
+  // The server may leave its socket file behind.
+  const char* tmux_dir = std::getenv("TMUX_TMPDIR");
+  fs::remove(
+      fs::path(tmux_dir ? tmux_dir : "/tmp") / ("tmux-" + std::to_string(::getuid())) / socket,
+      error_ignored);
+  fs::remove_all(dir, error_ignored);
   return status;
 }

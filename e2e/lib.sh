@@ -16,6 +16,8 @@ e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_TMP/tmux.conf" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null || true
+  # The server may leave its socket file behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
