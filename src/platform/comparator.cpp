@@ -17,6 +17,9 @@ namespace {
 constexpr double kQuartileOfMean = 0.62;
 // Below this the input is digital silence: no change, whatever the relative hysteresis says.
 constexpr float kSilence = 1e-6f;
+// A filter takes over from the one in use when the tone stands out this much more in it (a
+// ratio of signal-to-noise powers).
+constexpr double kSwitchMargin = 1.5;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -109,49 +112,42 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     decimator_history_.assign(2 * decimator_.size(), 0.0f);
   }
   const double rate = static_cast<double>(sample_rate) / decimation_;
+  const auto in_samples = [rate](Nanos d) {
+    return std::chrono::duration<double>(d).count() * rate;
+  };
+  const int64_t taps = odd_at_least_3(in_samples(settings_.filter_length));
+  const int64_t look = std::max<int64_t>(1, std::llround(in_samples(settings_.lookahead)));
+  const int64_t frame = std::max<int64_t>(1, std::llround(in_samples(settings_.floor_frame)));
+  const auto frames = static_cast<size_t>(std::max<int64_t>(
+      8, std::llround(in_samples(settings_.floor_window) / static_cast<double>(frame))));
+  std::vector<double> centres;
+  // A filter needs its centre well below the Nyquist frequency; at the lowest rates one filter
+  // at a fifth of the rate stands in.
   for (double hz : settings_.channel_hz) {
-    // A filter needs its centre well below the Nyquist frequency.
-    if (hz <= 0 || hz * 2.6 > rate) continue;
+    if (hz > 0 && hz * 2.6 <= rate) centres.push_back(hz);
+  }
+  if (centres.empty()) centres.push_back(rate / 5.0);
+  for (double hz : centres) {
     Channel c;
     c.centre_hz = hz;
-    c.taps = tone_filter(hz, odd_at_least_3(settings_.filter_periods * rate / hz), rate);
-    c.delay = static_cast<int64_t>(c.taps.size() - 1) / 2;
-    c.look = std::max<int64_t>(1, std::lround(settings_.lookahead_periods * rate / hz));
-    c.frame_len = std::max<int64_t>(1, std::lround(settings_.floor_frame_periods * rate / hz));
-    const double frame_s = static_cast<double>(c.frame_len) / rate;
-    const double window_s = std::chrono::duration<double>(settings_.floor_window).count();
-    c.frames.assign(static_cast<size_t>(std::max(8.0, window_s / frame_s)), 0.0f);
-    max_taps_ = std::max<int64_t>(max_taps_, static_cast<int64_t>(c.taps.size()));
-    max_delay_ = std::max(max_delay_, c.delay);
-    max_look_ = std::max(max_look_, c.look);
+    c.taps = tone_filter(hz, taps, rate);
+    c.delay = (taps - 1) / 2;
+    c.look = look;
+    c.frame_len = frame;
+    c.frames.assign(frames, 0.0f);
     channels_.push_back(std::move(c));
   }
-  if (channels_.empty()) {
-    // A rate too low for every centre: one filter at a fifth of the rate.
-    Channel c;
-    c.centre_hz = rate / 5.0;
-    c.taps = tone_filter(c.centre_hz, odd_at_least_3(settings_.filter_periods * 5.0), rate);
-    c.delay = static_cast<int64_t>(c.taps.size() - 1) / 2;
-    c.look = std::max<int64_t>(1, std::lround(settings_.lookahead_periods * 5.0));
-    c.frame_len = std::lround(settings_.floor_frame_periods * 5.0);
-    c.frames.assign(64, 0.0f);
-    max_taps_ = static_cast<int64_t>(c.taps.size());
-    max_delay_ = c.delay;
-    max_look_ = c.look;
-    channels_.push_back(std::move(c));
-  }
+  max_taps_ = taps;
+  max_delay_ = (taps - 1) / 2;
+  max_look_ = look;
   const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 2 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
     c.peak.index.assign(ring, 0);
     c.peak.value.assign(ring, 0.0f);
   }
-  // The warm-up in frames of the longest frame (the lowest channel).
-  const double warm_s = std::chrono::duration<double>(settings_.warm_up).count();
-  int64_t longest = 1;
-  for (const Channel& c : channels_) longest = std::max(longest, c.frame_len);
-  warm_frames_ =
-      static_cast<size_t>(std::max(4.0, std::ceil(warm_s * rate / static_cast<double>(longest))));
+  warm_frames_ = static_cast<size_t>(std::max<int64_t>(
+      4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
   history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
   // Start on the channel nearest 1000 Hz, the usual pitch.
   for (size_t i = 0; i < channels_.size(); ++i) {
@@ -270,23 +266,29 @@ void Comparator::decide(int64_t j) {
   for (size_t i = 0; i < channels_.size(); ++i) {
     Channel& c = channels_[i];
     const int64_t ahead = j + c.look;
-    c.peak.push(ahead, std::abs(c.at(ahead)));
+    const float y_ahead = c.at(ahead);
+    c.peak.push(ahead, std::abs(y_ahead));
     c.peak.drop_before(j - c.look);
+    // Power over the same window, as a running sum.
+    const float y_gone = c.at(j - c.look - 1);
+    c.window_energy +=
+        static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
+    if (c.window_energy < 0) c.window_energy = 0;
     if (c.noise_var < 0) {
       measured = false;
       continue;
     }
-    const double score = c.peak.max() / std::sqrt(c.noise_var + 1e-30);
-    if (score > best_score) {
-      best_score = score;
+    c.score = c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    if (c.score > best_score) {
+      best_score = c.score;
       best = i;
     }
   }
   if (!measured) return;
-  const double current_score =
-      channels_[selected_].peak.max() / std::sqrt(channels_[selected_].noise_var + 1e-30);
   // A margin keeps the choice from hopping between two neighbours that see the same tone.
-  if (best != selected_ && best_score > 1.4 * current_score) selected_ = best;
+  if (best != selected_ && best_score > kSwitchMargin * channels_[selected_].score) {
+    selected_ = best;
+  }
 
   const Channel& c = channels_[selected_];
   const float y0 = c.at(j - 1), y1 = c.at(j);

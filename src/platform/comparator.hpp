@@ -11,23 +11,24 @@
 namespace vela::platform {
 
 struct ComparatorSettings {
-  // Centres of the tone filters, a ratio of 1.5 apart: each passes about a quarter of its centre
-  // on either side, so together they cover about 330 to 2800 Hz.
-  std::vector<double> channel_hz = {409.6,  512.0,  640.0,  800.0, 1000.0,
-                                    1250.0, 1562.5, 1953.1, 2441.4};
-  // Length of each filter (a Hann-windowed cosine) in periods of its centre. Longer filters
+  // Centres of the tone filters, 250 Hz apart: each passes about 125 Hz on either side at
+  // little loss, so together they cover about 375 to 2625 Hz.
+  std::vector<double> channel_hz = {500, 750, 1000, 1250, 1500, 1750, 2000, 2250, 2500};
+  // Length of every filter (a Hann-windowed cosine). The same length in time for all keeps
+  // their responses to a burst alike, so that the choice between them is fair. Longer filters
   // pass less noise but smear the edges of a burst by half their length.
-  double filter_periods = 4.0;
-  // The hysteresis looks this many periods either side of a sample for the local peak.
-  double lookahead_periods = 2.0;
+  Nanos filter_length = std::chrono::milliseconds{4};
+  // The hysteresis looks this far either side of a sample for the local peak.
+  Nanos lookahead = std::chrono::milliseconds{2};
   // Hysteresis from the noise: this many times the rms noise of the filter in use.
   double hysteresis_sigmas = 6.0;
-  // Hysteresis from the signal: this fraction of the local peak, so that the filter's ringing
-  // before and after a burst (and a weaker channel's leakage) gives no change.
-  double relative_hysteresis = 0.3;
-  // The noise floor: the lower quartile of the power of frames this many periods long, over
-  // the last `floor_window`. A quartile ignores bursts that fill up to three quarters of it.
-  double floor_frame_periods = 10.0;
+  // Hysteresis from the signal: this fraction of the local peak. At one half, the filtered
+  // burst (whose envelope is half-way up at the true edge) triggers from its true edges on,
+  // and the filter's ringing before and after it gives no change.
+  double relative_hysteresis = 0.4;
+  // The noise floor: the lower quartile of the power of frames this long, over the last
+  // `floor_window`. A quartile ignores bursts that fill up to three quarters of it.
+  Nanos floor_frame = std::chrono::milliseconds{10};
   Nanos floor_window = std::chrono::seconds{4};
   // No change is reported before this much audio has measured the floor.
   Nanos warm_up = std::chrono::milliseconds{250};
@@ -75,6 +76,8 @@ class Comparator {
     int64_t look = 0;         // lookahead in samples
     std::vector<float> out;   // filter output by input index, ring
     MaxWindow peak;
+    double window_energy = 0;  // sum of y^2 over the same window as the peak
+    double score = 0;          // mean power over the window / noise power
     // Noise floor.
     int64_t frame_len = 0;
     int64_t frame_fill = 0;
