@@ -11,15 +11,17 @@ namespace vela::platform {
 
 namespace {
 
-// For filtered white noise, the lower quartile of the frame powers is about this fraction of
-// their mean (a chi-square of about 7.5 degrees of freedom: frames of 10 periods through a
-// filter of 4 periods). Dividing by it turns the quartile into the noise variance.
-constexpr double kQuartileOfMean = 0.62;
+// For white noise through a 4 ms filter, the 10th percentile of the powers of 2 ms frames is
+// this fraction of the noise variance (measured on long runs of noise; it hardly depends on the
+// centre). Dividing by it turns the percentile into the variance.
+constexpr double kPercentileOfVariance = 0.225;
 // Below this the input is digital silence: no change, whatever the relative hysteresis says.
 constexpr float kSilence = 1e-6f;
 // A filter takes over from the one in use when the tone stands out this much more in it (a
 // ratio of signal-to-noise powers).
 constexpr double kSwitchMargin = 1.5;
+// A filter holds a tone when the power around a sample is this many times its noise power.
+constexpr double kTonePresent = 4.0;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -226,15 +228,15 @@ void Comparator::update_floor(Channel& c, float y) {
   c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
   c.frame_fill = 0;
   c.frame_sum = 0;
-  // The quartile is recomputed every few frames: the floor moves slowly anyway.
+  // The percentile is recomputed every few frames: the floor moves slowly anyway.
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
   if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
   c.frames_since_update = 0;
   std::vector<float> sorted(c.frames.begin(),
                             c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
-  const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 4);
+  const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
   std::nth_element(sorted.begin(), q, sorted.end());
-  c.noise_var = static_cast<double>(*q) / kQuartileOfMean;
+  c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
 }
 
 double Comparator::crossing(const Channel& c, int64_t j) const {
@@ -285,8 +287,11 @@ void Comparator::decide(int64_t j) {
     }
   }
   if (!measured) return;
-  // A margin keeps the choice from hopping between two neighbours that see the same tone.
-  if (best != selected_ && best_score > kSwitchMargin * channels_[selected_].score) {
+  // Without a tone in the filter in use the best one takes over at once, so that a burst is
+  // followed from its first crossing on in the filter where it stands out; with a tone, a margin
+  // keeps the choice from hopping between two neighbours that see the same tone.
+  const double current = channels_[selected_].score;
+  if (best != selected_ && (current < kTonePresent || best_score > kSwitchMargin * current)) {
     selected_ = best;
   }
 

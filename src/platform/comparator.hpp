@@ -26,9 +26,10 @@ struct ComparatorSettings {
   // burst (whose envelope is half-way up at the true edge) triggers from its true edges on,
   // and the filter's ringing before and after it gives no change.
   double relative_hysteresis = 0.4;
-  // The noise floor: the lower quartile of the power of frames this long, over the last
-  // `floor_window`. A quartile ignores bursts that fill up to three quarters of it.
-  Nanos floor_frame = std::chrono::milliseconds{10};
+  // The noise floor: the 10th percentile of the power of frames this long, over the last
+  // `floor_window`. Frames shorter than a dot leave some frames of noise alone even in a
+  // long burst of HSCW, and the percentile ignores the others.
+  Nanos floor_frame = std::chrono::milliseconds{2};
   Nanos floor_window = std::chrono::seconds{4};
   // No change is reported before this much audio has measured the floor.
   Nanos warm_up = std::chrono::milliseconds{250};

@@ -53,7 +53,7 @@ SoundFileSource::SoundFileSource(sf_private_tag* file, std::string path, Clock* 
                                  uint32_t rate, int channels, int64_t frames, ChannelUse use)
     : file_(file),
       path_(std::move(path)),
-      clock_(clock),
+      pacer_(clock ? std::make_unique<RealTimePacer>(*clock) : nullptr),
       rate_(rate),
       channels_(channels),
       frames_(frames),
@@ -63,24 +63,11 @@ SoundFileSource::~SoundFileSource() {
   sf_close(file_);
 }
 
-bool SoundFileSource::wait_until(Nanos deadline) {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopped_) return false;
-    const Nanos left = deadline - clock_->now();
-    if (left <= Nanos{0}) return true;
-    wake_.wait_for(lock, std::min<Nanos>(left, std::chrono::milliseconds{50}));
-  }
-}
-
 bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return false;
-  }
+  if (stopped_) return false;
   if (!started_) {
     started_ = true;
-    start_ = clock_ ? clock_->now() : Nanos{0};
+    start_ = pacer_ ? pacer_->now() : Nanos{0};
   }
   interleaved_.resize(static_cast<size_t>(kBlockFrames * channels_));
   const sf_count_t got = sf_readf_float(file_, interleaved_.data(), kBlockFrames);
@@ -110,16 +97,12 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
   first_sample_time = at(position_);
   position_ += got;
   // In real time a block is complete once its last sample has been heard.
-  if (clock_ && !wait_until(at(position_))) return false;
-  return true;
+  return !pacer_ || pacer_->wait_until(at(position_));
 }
 
 void SoundFileSource::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
-  wake_.notify_all();
+  stopped_ = true;
+  if (pacer_) pacer_->stop();
 }
 
 std::string SoundFileSource::status() const {

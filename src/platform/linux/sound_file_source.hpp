@@ -3,7 +3,7 @@
 // as fast as possible (the analysis tool, tests).
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +12,7 @@
 
 #include "platform/audio_source.hpp"
 #include "platform/clock.hpp"
+#include "platform/real_time_pacer.hpp"
 
 struct sf_private_tag;
 
@@ -43,12 +44,9 @@ class SoundFileSource : public AudioSource {
  private:
   SoundFileSource(sf_private_tag* file, std::string path, Clock* clock, uint32_t rate, int channels,
                   int64_t frames, ChannelUse use);
-  // Waits until `deadline` on the clock; false when stopped.
-  bool wait_until(Nanos deadline);
-
   sf_private_tag* file_;
   std::string path_;
-  Clock* clock_;
+  std::unique_ptr<RealTimePacer> pacer_;  // null: as fast as it is read
   uint32_t rate_;
   int channels_;
   int64_t frames_;
@@ -58,9 +56,8 @@ class SoundFileSource : public AudioSource {
   bool started_ = false;
   Nanos start_{0};
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
+  mutable std::mutex mutex_;  // guards status_
   std::string status_;
 };
 
