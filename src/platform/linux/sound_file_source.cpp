@@ -76,7 +76,7 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
     const int err = sf_error(file_);
     status_ = err != SF_ERR_NO_ERROR
                   ? sound_file_sentence(path_, sf_error_number(err))
-                  : "fichier son « " + path_ + " » lu jusqu'au bout : plus rien n'est reçu.";
+                  : "fichier son « " + path_ + " » lu jusqu'au bout : plus rien n'est re\x87u.";
     return false;
   }
   samples.resize(static_cast<size_t>(got));
