@@ -25,11 +25,15 @@ void AudioLineFeed::run(ComparatorSettings settings) {
   std::vector<float> block;
   std::vector<Nanos> found;
   Nanos first{0};
+  Nanos last{-1};
   while (source_->read(block, first)) {
     found.clear();
     comparator.process(block, first, found);
     for (Nanos when : found) {
-      if (when < Nanos{0}) continue;  // before the clock's origin: only at a source's very start
+      // Before the clock's origin (only at a source's very start), or not after the last change
+      // (a source's time base corrected backward): the capture needs increasing times.
+      if (when < Nanos{0} || when <= last) continue;
+      last = when;
       changes_.fetch_add(1);
       deliver_(LineChange{true, timer_count_at(when), when});
     }
