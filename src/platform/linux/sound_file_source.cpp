@@ -74,9 +74,10 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
   if (got <= 0) {
     std::lock_guard lock(mutex_);
     const int err = sf_error(file_);
+    // Shown like the speaker's sentences: code page 437.
     status_ = err != SF_ERR_NO_ERROR
-                  ? sound_file_sentence(path_, sf_error_number(err))
-                  : "fichier son « " + path_ + " » lu jusqu'au bout : plus rien n'est re\x87u.";
+                  ? "Fichier son \"" + path_ + "\" illisible (" + sf_error_number(err) + ")"
+                  : "Fichier son \"" + path_ + "\" lu jusqu'au bout : plus rien n'est re\x87u";
     return false;
   }
   samples.resize(static_cast<size_t>(got));
