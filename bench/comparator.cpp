@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tests/support/soundcard_signals.hpp"
+#include "platform/sim/sim_meteor_station.hpp"
 
 namespace {
 
@@ -64,6 +65,29 @@ void cost(uint32_t rate) {
       "decisions %.1f ms behind the newest sample\n",
       rate, 100.0 * cpu / to_s(total), 1e3 * cpu / to_s(total), changes.size(),
       std::chrono::duration<double, std::milli>(c.latency()).count());
+}
+
+// The simulated station of the default run: rendering its audio and comparing it.
+void simulated_station() {
+  vela::platform::sim::MeteorAudio audio(vela::platform::sim::MeteorScript{});
+  Comparator c(audio.rate());
+  std::vector<float> block(audio.rate() / 100);
+  std::vector<Nanos> changes;
+  const int blocks = 6000;  // 60 s
+  double render = 0, compare = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const double t0 = thread_cpu_seconds();
+    audio.render(block);
+    const double t1 = thread_cpu_seconds();
+    c.process(block, Nanos{int64_t{b} * 10'000'000}, changes);
+    render += t1 - t0;
+    compare += thread_cpu_seconds() - t1;
+  }
+  std::printf(
+      "  simulated station at %u Hz: rendering %.2f %% of a core, comparator %.2f %%, "
+      "%zu changes from %zu pings in 60 s\n",
+      audio.rate(), 100.0 * render / 60, 100.0 * compare / 60, changes.size(),
+      audio.pings().size());
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -122,6 +146,7 @@ void timing(uint32_t rate, double hz, double snr_db) {
 int main() {
   std::printf("Comparator CPU cost (60 s of keyed tone at 20 dB in noise, 5 ms blocks):\n");
   for (uint32_t rate : {8000u, 16000u, 44100u, 48000u}) cost(rate);
+  simulated_station();
   std::printf(
       "\nTiming error of the changes against the true zero crossings (SNR: tone power "
       "over the white noise's power across the whole band):\n");
