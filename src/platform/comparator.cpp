@@ -232,10 +232,10 @@ void Comparator::update_floor(Channel& c, float y) {
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
   if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
   c.frames_since_update = 0;
-  std::vector<float> sorted(c.frames.begin(),
-                            c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
-  const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
-  std::nth_element(sorted.begin(), q, sorted.end());
+  scratch_.assign(c.frames.begin(),
+                  c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
+  const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
+  std::nth_element(scratch_.begin(), q, scratch_.end());
   c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
 }
 

@@ -22,9 +22,9 @@ struct ComparatorSettings {
   Nanos lookahead = std::chrono::milliseconds{2};
   // Hysteresis from the noise: this many times the rms noise of the filter in use.
   double hysteresis_sigmas = 6.0;
-  // Hysteresis from the signal: this fraction of the local peak. At one half, the filtered
-  // burst (whose envelope is half-way up at the true edge) triggers from its true edges on,
-  // and the filter's ringing before and after it gives no change.
+  // Hysteresis from the signal: this fraction of the local peak. The filtered burst's envelope
+  // is half-way up at the true edge, so a little under one half triggers from about the true
+  // edges on, and the filter's ringing before and after a burst gives no change.
   double relative_hysteresis = 0.4;
   // The noise floor: the 10th percentile of the power of frames this long, over the last
   // `floor_window`. Frames shorter than a dot leave some frames of noise alone even in a
@@ -103,6 +103,7 @@ class Comparator {
   size_t selected_ = 0;
   int64_t max_taps_ = 0, max_delay_ = 0, max_look_ = 0;
   size_t warm_frames_ = 0;
+  std::vector<float> scratch_;  // for the percentile, kept to avoid allocating
 
   // Decimation in front of the filters.
   uint32_t decimation_ = 1;
