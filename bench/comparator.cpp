@@ -97,16 +97,18 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // Each change against the nearest true zero crossing of the tone.
-void timing(uint32_t rate, double hz, double snr_db) {
+void timing(uint32_t rate, double hz, double snr_db, double edge_ms = 0) {
   const Nanos total = 60s;
   const auto marks = text_every_few_seconds(total);
   KeyedTone k;
   k.rate = rate;
   k.tone_hz = hz;
   k.snr_db = snr_db;
+  k.edge_s = edge_ms * 1e-3;
   const Rendered r = vela::testing::render_keyed(k, marks, total);
   Comparator c(rate);
   const auto changes = vela::testing::compare(c, r.samples, rate / 200);
+  if (edge_ms > 0) std::printf("  (keying shaped by %.1f ms raised-cosine edges)\n", edge_ms);
   std::vector<double> errors_us, inner_us;
   size_t off = 0;
   // Crossings at least 2 ms inside a mark, past the filter's transient at the edges.
@@ -149,11 +151,12 @@ int main() {
   simulated_station();
   std::printf(
       "\nTiming error of the changes against the true zero crossings (SNR: tone power "
-      "over the white noise's power across the whole band):\n");
+      "over the white noise's power across the whole band; hard keying unless said):\n");
   for (double snr : {10.0, 20.0, 30.0}) timing(48000, 1000, snr);
   timing(48000, 500, 20);
   timing(48000, 2000, 20);
   timing(48000, 730, 20);
   timing(8000, 1000, 20);
+  timing(48000, 1000, 20, 1.0);
   return 0;
 }

@@ -2,6 +2,7 @@
 // signal-to-noise ratio, with its true zero crossings, and a helper that runs the comparator.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -23,6 +24,8 @@ struct KeyedTone {
   double snr_db = INFINITY;
   uint32_t seed = 1;
   double phase = 0.3;  // of the keyed oscillator at time 0, which runs on through the spaces
+  // Raised-cosine rise at the start of each mark and fall before its end; 0: hard keying.
+  double edge_s = 0;
 };
 
 struct Rendered {
@@ -46,7 +49,12 @@ inline Rendered render_keyed(const KeyedTone& k, const std::vector<platform::sim
     for (auto i = static_cast<size_t>(std::ceil(a * k.rate)); i < n; ++i) {
       const double t = static_cast<double>(i) / k.rate;
       if (t >= b) break;
-      r.samples[i] = static_cast<float>(k.amplitude * std::sin(w * t + k.phase));
+      double shape = 1.0;
+      if (k.edge_s > 0) {
+        const double u = std::min({1.0, (t - a) / k.edge_s, (b - t) / k.edge_s});
+        shape = 0.5 - 0.5 * std::cos(std::numbers::pi * u);
+      }
+      r.samples[i] = static_cast<float>(shape * k.amplitude * std::sin(w * t + k.phase));
     }
     // Crossings: w t + phase = q pi.
     for (auto q = static_cast<int64_t>(std::ceil((w * a + k.phase) / std::numbers::pi));; ++q) {
