@@ -3,10 +3,13 @@
 #include "platform/linux/tone_keyer.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/linux/alsa_pcm.hpp"
 
 namespace vela::platform::linux_dev {
+
+using namespace std::chrono_literals;
 
 std::unique_ptr<ToneKeyer> ToneKeyer::open(ModemControl& port, Clock& clock,
                                            const std::string& device, std::string& sentence,
@@ -34,7 +37,10 @@ ToneKeyer::ToneKeyer(ModemControl& port, Clock& clock, std::unique_ptr<PcmSink> 
 ToneKeyer::~ToneKeyer() {
   {
     std::lock_guard lock(mutex_);
-    if (down_) renderer_.key(clock_.now(), false);
+    if (down_) {
+      last_edge_ = clock_.now();
+      renderer_.key(last_edge_, false);
+    }
     stopping_ = true;
   }
   wake_.notify_all();
@@ -49,21 +55,32 @@ void ToneKeyer::write_mcr(uint8_t value) {
   } catch (...) {
     std::lock_guard lock(mutex_);
     if (down_) renderer_.key(when, false);
+    if (down_) last_edge_ = when;
     down_ = false;
     throw;
   }
   std::lock_guard lock(mutex_);
-  if (down != down_) renderer_.key(when, down);
+  if (down != down_) {
+    renderer_.key(when, down);
+    last_edge_ = when;
+  }
   down_ = down;
 }
 
 void ToneKeyer::render_due() {
+  render(false);
+}
+
+void ToneKeyer::render(bool to_the_end) {
   if (!sink_) return;
   samples_.clear();
   {
     std::lock_guard lock(mutex_);
     if (!status_.empty()) return;
-    renderer_.render_until(clock_.now() - timing_.render_delay, samples_);
+    Nanos until = clock_.now() - timing_.render_delay;
+    // At the end, through the last fall, so that the tone stops without a click.
+    if (to_the_end) until = std::max(until, last_edge_ + renderer_.settings().ramp + 1ms);
+    renderer_.render_until(until, samples_);
   }
   if (samples_.empty()) return;
   if (!sink_->write(samples_)) {
@@ -87,8 +104,7 @@ void ToneKeyer::render_loop() {
     wake_.wait_for(lock, timing_.tick, [this] { return stopping_; });
   }
   lock.unlock();
-  // The last fall, so that the tone ends without a click.
-  render_due();
+  render(true);
 }
 
 }  // namespace vela::platform::linux_dev

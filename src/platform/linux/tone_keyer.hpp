@@ -55,15 +55,17 @@ class ToneKeyer : public ModemControl {
 
  private:
   void render_loop();
+  void render(bool to_the_end);
 
   ModemControl& port_;
   Clock& clock_;
   std::unique_ptr<PcmSink> sink_;
   ToneKeyerTiming timing_;
 
-  mutable std::mutex mutex_;  // guards renderer_, down_, status_, stopping_
+  mutable std::mutex mutex_;  // guards renderer_, down_, last_edge_, status_, stopping_
   KeyedToneRenderer renderer_;
   bool down_ = false;
+  Nanos last_edge_{0};
   std::string status_;
   bool stopping_ = false;
   std::condition_variable wake_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 
 #include "morse/conversion.hpp"
 #include "morse/keyer.hpp"
@@ -169,6 +170,48 @@ TEST(ToneKeyer, ALostDeviceIsReportedAndKeyingGoesOn) {
   keyer.write_mcr(platform::kMcrKeyUp);
   ASSERT_EQ(port.writes().size(), 2u);
   EXPECT_EQ(port.writes()[1].value, platform::kMcrKeyUp);
+}
+
+// Hands the samples on to a sink that outlives the keyer.
+class ForwardingSink : public platform::linux_dev::PcmSink {
+ public:
+  explicit ForwardingSink(MemorySink& to) : to_(to) {}
+  uint32_t rate() const override { return to_.rate(); }
+  bool write(std::span<const int16_t> samples) override { return to_.write(samples); }
+  std::string failure() const override { return to_.failure(); }
+
+ private:
+  MemorySink& to_;
+};
+
+// With its render thread on the real clock: the tone keyed from the main thread reaches the
+// sink, and the keyer's end brings the tone down without a click, even in a mark.
+TEST(ToneKeyer, RenderThreadFeedsTheSink) {
+  SteadyClock clock;
+  platform::sim::SimModemControl port(clock);
+  MemorySink sink;
+  {
+    ToneKeyer keyer(port, clock, std::make_unique<ForwardingSink>(sink), KeyedToneSettings{},
+                    ToneKeyerTiming{}, true);
+    keyer.write_mcr(platform::kMcrKeyDown);
+    std::this_thread::sleep_for(60ms);
+    // Ended with the key down: the tone still falls smoothly to silence.
+  }
+  const auto samples = sink.samples();
+  int peak = 0;
+  for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, KeyedToneSettings{}.amplitude * 9 / 10);
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples.back(), 0);
+  int max_step = 0;
+  for (size_t n = 1; n < samples.size(); ++n) {
+    max_step = std::max(max_step, std::abs(samples[n] - samples[n - 1]));
+  }
+  const KeyedToneSettings tone;
+  EXPECT_LE(
+      max_step,
+      tone.amplitude * 2.0 * std::sin(std::numbers::pi * tone.tone_hz / tone.rate) * 1.05 + 1);
+  EXPECT_EQ(port.writes().size(), 1u);
 }
 
 }  // namespace
