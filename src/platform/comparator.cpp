@@ -22,6 +22,9 @@ constexpr float kSilence = 1e-6f;
 constexpr double kSwitchMargin = 1.5;
 // A filter holds a tone when the power around a sample is this many times its noise power.
 constexpr double kTonePresent = 4.0;
+// How long (seconds) a filter's strength outlives its tone: longer than the spaces of a burst
+// at the MS speed, shorter than the gap between two pings.
+constexpr double kStrengthMemory = 0.05;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -148,6 +151,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     c.peak.index.assign(ring, 0);
     c.peak.value.assign(ring, 0.0f);
   }
+  strength_decay_ = std::exp(-1.0 / (kStrengthMemory * rate));
   warm_frames_ = static_cast<size_t>(std::max<int64_t>(
       4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
   history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
@@ -280,18 +284,25 @@ void Comparator::decide(int64_t j) {
       measured = false;
       continue;
     }
-    c.score = c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    const double score =
+        c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    // The strength remembers a tone through the spaces between the elements of a burst, where
+    // a strong tone's keying clicks reach the neighbouring filters.
+    c.score = std::max(score, c.score * strength_decay_);
     if (c.score > best_score) {
       best_score = c.score;
       best = i;
     }
   }
   if (!measured) return;
-  // Without a tone in the filter in use the best one takes over at once, so that a burst is
-  // followed from its first crossing on in the filter where it stands out; with a tone, a margin
-  // keeps the choice from hopping between two neighbours that see the same tone.
+  // The choice moves only to a filter that holds a tone: at once when the filter in use holds
+  // none (a burst is then followed from its first crossing on, where it stands out), else when
+  // the tone stands out clearly more elsewhere (a margin keeps it from hopping between two
+  // neighbours that see the same tone). Between the elements of a burst, where no filter holds
+  // a tone, it stays put.
   const double current = channels_[selected_].score;
-  if (best != selected_ && (current < kTonePresent || best_score > kSwitchMargin * current)) {
+  if (best != selected_ && best_score >= kTonePresent &&
+      (current < kTonePresent || best_score > kSwitchMargin * current)) {
     selected_ = best;
   }
 

@@ -78,7 +78,7 @@ class Comparator {
     std::vector<float> out;   // filter output by input index, ring
     MaxWindow peak;
     double window_energy = 0;  // sum of y^2 over the same window as the peak
-    double score = 0;          // mean power over the window / noise power
+    double score = 0;          // strength: mean power over the window / noise power, held
     // Noise floor.
     int64_t frame_len = 0;
     int64_t frame_fill = 0;
@@ -103,6 +103,7 @@ class Comparator {
   size_t selected_ = 0;
   int64_t max_taps_ = 0, max_delay_ = 0, max_look_ = 0;
   size_t warm_frames_ = 0;
+  double strength_decay_ = 0;   // per decision
   std::vector<float> scratch_;  // for the percentile, kept to avoid allocating
 
   // Decimation in front of the filters.

@@ -163,6 +163,27 @@ TEST(Comparator, NoiseAloneGivesNoChange) {
   EXPECT_TRUE(compare(quiet, std::vector<float>(48000 * 5, 0.0f)).empty());
 }
 
+// When the noise rises, the floor follows it within its window: until then the louder noise
+// clears the old hysteresis, afterwards it gives no change again. When it falls, nothing.
+TEST(Comparator, TheFloorFollowsTheNoiseLevel) {
+  struct LevelCase {
+    double before, after;
+  };
+  for (const LevelCase lc : {LevelCase{0.01, 0.03}, LevelCase{0.01, 0.3}, LevelCase{0.1, 0.01}}) {
+    auto samples = white_noise(48000, lc.before, 5s, 1);
+    const auto louder = white_noise(48000, lc.after, 7s, 2);
+    samples.insert(samples.end(), louder.begin(), louder.end());
+    Comparator c(48000);
+    const auto changes = compare(c, samples);
+    const Nanos settled = 5s + platform::ComparatorSettings{}.floor_window;
+    for (Nanos t : changes) {
+      // The filters see the change of level half their length early.
+      EXPECT_GT(t, 5s - 3ms) << lc.before << " to " << lc.after;
+      EXPECT_LT(t, settled) << lc.before << " to " << lc.after;
+    }
+  }
+}
+
 // A tone too weak to clear the hysteresis is not reported as a stream of noise changes.
 TEST(Comparator, ToneBelowTheNoiseGivesNoChange) {
   Nanos total;
