@@ -1,9 +1,110 @@
-// STUB: placeholder until its layer is built.
+// The element keyer: silences, dots and dashes on the keying line, each edge at an absolute
+// deadline counted in keyer iterations from the start of the sending.
 #include "morse/keyer.hpp"
 
+#include <algorithm>
+#include <iterator>
+
+#include "morse/speed.hpp"
+#include "platform/modem_control.hpp"
+
 namespace vela {
-void blanc(Station&) {}
-void point(Station&) {}
-void trait(Station&) {}
-void txx(Station&) {}
+
+namespace {
+
+// The time base of one sending: every edge lands at anchor + duree_iterations(elapsed), with
+// `elapsed` the keyer iterations since the anchor, so rounding never accumulates over a message.
+struct Cadence {
+  platform::Nanos anchor;
+  uint64_t elapsed = 0;
+};
+
+Cadence ancrer(Station& s) {
+  return Cadence{s.dev.clock.now(), 0};
+}
+
+void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
+  c.elapsed += iterations;
+  const platform::Nanos since_anchor = duree_iterations(c.elapsed, s.st.fact);
+  // Saturates instead of overflowing for a dot length no key can set.
+  const platform::Nanos deadline =
+      c.anchor.count() > 0 && since_anchor > platform::Nanos::max() - c.anchor
+          ? platform::Nanos::max()
+          : c.anchor + since_anchor;
+  s.dev.clock.wait_until(deadline);
+}
+
+void blanc(Station& s, Cadence& c) {
+  const uint32_t pt = s.st.pt;
+  if (pt == 0) return;
+  s.dev.port.write_mcr(platform::kMcrKeyUp);
+  attendre_iterations(s, c, pt);
+}
+
+// A mark of `dots` dot-lengths, then the two key-up writes that open the following silence.
+void marque(Station& s, Cadence& c, uint64_t dots) {
+  const uint32_t pt = s.st.pt;
+  if (pt != 0) {
+    s.dev.port.write_mcr(platform::kMcrKeyDown);
+    try {
+      attendre_iterations(s, c, dots * pt);
+    } catch (...) {
+      // The station is stopping in the middle of a mark: never leave the transmitter keyed.
+      try {
+        s.dev.port.write_mcr(platform::kMcrKeyUp);
+      } catch (...) {
+        // The port itself failed; its owner releases the line when it closes it.
+      }
+      throw;
+    }
+  }
+  s.dev.port.write_mcr(platform::kMcrKeyUp);
+  s.dev.port.write_mcr(platform::kMcrKeyUp);
+}
+
+}  // namespace
+
+void blanc(Station& s) {
+  Cadence c = ancrer(s);
+  blanc(s, c);
+}
+
+void point(Station& s) {
+  Cadence c = ancrer(s);
+  marque(s, c, 1);
+}
+
+void trait(Station& s) {
+  Cadence c = ancrer(s);
+  marque(s, c, 3);
+}
+
+void txx(Station& s) {
+  const char* strang = s.st.strang;
+  // The element string always ends in a NUL; the bound only keeps a damaged one in its array.
+  const size_t length = static_cast<size_t>(
+      std::find(std::begin(s.st.strang), std::end(s.st.strang), '\0') - std::begin(s.st.strang));
+  Cadence c = ancrer(s);
+  for (size_t m = 0; m < length; ++m) {
+    // A waiting key cuts the sending after the element in progress: only the closing
+    // character (the final gap) is still sent, and the key stays in the buffer for the caller.
+    if (s.dev.keyboard.kbhit()) m = length - 1;
+    blanc(s, c);
+    switch (strang[m]) {
+      case '1':
+        marque(s, c, 1);
+        break;
+      case '2':
+        marque(s, c, 3);
+        break;
+      case ' ':
+        blanc(s, c);
+        blanc(s, c);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace vela

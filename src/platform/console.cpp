@@ -37,14 +37,18 @@ void Console::clrscr() {
   ++generation_;
 }
 
+// Most texts are short: they are formatted on the stack, longer ones in a buffer of their size.
 void Console::cprintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  char small[256];
+  const int length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  if (length > 0) {
+  if (length > 0 && static_cast<size_t>(length) < sizeof small) {
+    write(std::string_view(small, static_cast<size_t>(length)));
+  } else if (length > 0) {
     std::vector<char> text(static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
     write(std::string_view(text.data(), static_cast<size_t>(length)));
@@ -54,6 +58,20 @@ void Console::cprintf(const char* format, ...) {
 
 void Console::write(std::string_view bytes) {
   for (char c : bytes) put(static_cast<uint8_t>(c));
+  ++generation_;
+}
+
+// Unlike a backspace byte, this follows a typed line back across the row where it wrapped.
+void Console::erase_back() {
+  if (cx_ > 1) {
+    --cx_;
+  } else if (cy_ > 1) {
+    --cy_;
+    cx_ = right_ - left_ + 1;
+  } else {
+    return;
+  }
+  cells_[idx(left_ + cx_ - 1, top_ + cy_ - 1)] = Cell{' ', fg_, bg_};
   ++generation_;
 }
 

@@ -34,6 +34,9 @@ class Console {
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Writes bytes as they are (the same rules as cprintf, no format).
   void write(std::string_view bytes);
+  // Line-input echo of a deletion: the cursor steps back one cell, from the left edge to the
+  // end of the row above (never above the window's top row), and that cell becomes a blank.
+  void erase_back();
   void textcolor(int colour) { fg_ = static_cast<uint8_t>(colour & 0x0F); }
   void textbackground(int colour) { bg_ = static_cast<uint8_t>(colour & 0x07); }
 
