@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/station_exit.hpp"
-#include "support/sim_station.hpp"
+#include "support/station_keys.hpp"
 
 namespace vela {
 namespace {
@@ -82,7 +82,7 @@ const CasTouche kTouches[] = {
 
 std::string nom(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return std::isprint(u) ? std::string(1, c) : "0x" + std::to_string(u);
+  return std::isprint(u) ? std::string(1, c) : "code " + std::to_string(u);
 }
 
 void verifier(const CasTouche& c, char touche) {
@@ -106,7 +106,7 @@ void verifier(const CasTouche& c, char touche) {
   EXPECT_EQ(s.sim.keyboard.waiting(), c.restantes);
   // The element string was rebuilt from the (upper-cased) message and the screen redrawn:
   // the message line shows the message as it will be sent.
-  EXPECT_EQ(std::strlen(st.strang) > 0, c.message[0] != '\0');
+  EXPECT_EQ(testing::elements(st) > 0, c.message[0] != '\0');
   EXPECT_NE(s.sim.console.row_text(7).find(std::string("MSG=") + c.message), std::string::npos)
       << s.sim.console.row_text(7);
 }
