@@ -79,6 +79,14 @@ TEST(TypedMessage, RestOfTheLineIsNeverReadByTheNextPrompt) {
   EXPECT_GE(s.sim.clock.now(), secondes(2));  // it waited for the new line
 }
 
+TEST(TypedMessage, KeysTypedBeforeThePromptAreDiscarded) {
+  SimStation s;
+  s.sim.keyboard.type("Fold\r");
+  taper_a(s, 1, "new\r");
+  menu(s.station);
+  EXPECT_STREQ(s.st.string, "NEW");
+}
+
 TEST(TypedMessage, BlankLinesKeepThePromptWaiting) {
   SimStation s;
   s.sim.keyboard.press('F');
@@ -97,11 +105,17 @@ TEST(TypedMessage, OverlongWordIsCutTo99Characters) {
   EXPECT_EQ(std::string(s.st.string), std::string(99, 'E'));
 }
 
-TEST(TypedMessage, EndOfInputAtThePromptStopsTheStationWithTheKeyUp) {
-  SimStation s;
-  s.sim.keyboard.type("F");  // the prompt never gets its word
-  EXPECT_EQ(s.run(), platform::kExitEndOfInput);
-  EXPECT_EQ(s.sim.port.value() & 0x01, 0);
+// Input that ends while a command waits for more (a word, a line, the closing key, the key
+// after 'C') stops the station cleanly: nothing on the way swallows the end.
+TEST(TypedMessage, EndOfInputWhileACommandReadsStopsTheStationWithTheKeyUp) {
+  for (const char* touches : {"F", "H", "S", "Y", "W", "C", "Sabc\r"}) {
+    SCOPED_TRACE(touches);
+    SimStation s;
+    s.sim.keyboard.type(touches);
+    EXPECT_EQ(s.run(), platform::kExitEndOfInput);
+    EXPECT_EQ(s.sim.port.value() & 0x01, 0);
+    EXPECT_FALSE(s.sim.rx.armed());
+  }
 }
 
 // Keys 'I' and 'P' with their schedule dialogs: period '1' at 1 s, start time 10:30:00 at
