@@ -85,6 +85,20 @@ TEST(TransmitCycle, SendingOffAtAMenuReachedDuringARepetitionSendsOnceMore) {
   EXPECT_LT(keyed.back().debut, secondes(60));
 }
 
+// The same without a pause ('M' repeats back to back): the attempts that no longer send go on
+// polling the keyboard, and the next key brings the menu back.
+TEST(TransmitCycle, SendingOffWithoutAPauseStillPollsTheKeyboard) {
+  SimStation s;
+  s.sim.keyboard.press('M');
+  taper_a(s, 4, "K");
+  taper_a(s, 6, "1");
+  taper_a(s, 9, "K");  // brings the menu up again: its command is 'Z'
+  taper_a(s, 10, "Z");
+  EXPECT_EQ(s.run_for(secondes(20)), platform::kExitSimulationEnd);
+  EXPECT_STREQ(s.st.string, "");
+  EXPECT_EQ(s.st.pt, 0u);
+}
+
 // With a zero dot length each command is followed by one attempt that keys nothing, and the
 // next key is read by the outer menu again (here 'R', which turns the repetition off).
 TEST(TransmitCycle, ZeroDotLengthKeysNothingAndReturnsToTheMenu) {
