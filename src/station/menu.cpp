@@ -7,8 +7,7 @@
 #include "platform/station_exit.hpp"
 #include "receiver/capture.hpp"
 #include "receiver/capture_buffer.hpp"
-#include "receiver/playback.hpp"
-#include "receiver/smoothing.hpp"
+#include "receiver/commandes.hpp"
 #include "schedule/period_dialogs.hpp"
 #include "schedule/transmit_window.hpp"
 #include "screen/main_screen.hpp"
@@ -30,9 +29,7 @@ void commande(Station& s, char key) {
   if (message_key(s, key)) return;
   switch (key) {
     case '&':
-      st.dpdt = 0;
-      geler(s);
-      decode(s);
+      touche_lecture(s);
       break;
     case '+':
       st.pt = plus_rapide(st.pt);
@@ -41,8 +38,7 @@ void commande(Station& s, char key) {
       st.pt = plus_lent(st.pt, st.fact);
       break;
     case '1':
-      st.dpdt = 0;
-      razdelta(s);
+      touche_effacer(s);
       break;
     case 'C':
       // Capture stays off until the next menu entry; the next key, whatever it is, only
@@ -58,13 +54,10 @@ void commande(Station& s, char key) {
       message_prompt(s);
       break;
     case 'L':
-      lissage(s);
-      kbb(s);
+      touche_lissage(s);
       break;
     case 'O':
-      --st.dee;
-      if (st.dee > 1000) st.dee = 1;
-      kbb(s);
+      touche_dee_moins(s);
       break;
     case 'P':
       periode(s);
@@ -85,8 +78,7 @@ void commande(Station& s, char key) {
       base_de_donnees(s);
       break;
     case 'U':
-      ++st.dee;
-      kbb(s);
+      touche_dee_plus(s);
       break;
     case 'W':
       aide(s);
