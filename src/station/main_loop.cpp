@@ -80,7 +80,13 @@ void emission(Station& s) {
   const bool sends = st.dpdt == 1;
   aft(s);
   kbb1(s);
-  if (sends) txx(s);
+  if (sends) {
+    txx(s);
+  } else {
+    // Nothing goes out: pace the attempt like any waiting loop, so that a cycle repeating
+    // without a pause (sending switched off at a menu reached during it) does not spin.
+    s.dev.keyboard.idle();
+  }
 }
 
 // The key goes up, capture stops and the speaker falls silent, whatever ended the run.
