@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/station_exit.hpp"
+#include "support/schedule_timeline.hpp"
 #include "support/station_keys.hpp"
 
 namespace vela {
@@ -129,6 +130,39 @@ TEST(TransmitCycle, RepeatWithoutPauseSendsBackToBack) {
   }
   EXPECT_LT(plus_long, secondes(1));  // a pause would be seconds long
   EXPECT_EQ(s.sim.port.value() & 0x01, 0);
+}
+
+// A message sent once under the schedule: inside the station's own period the attempt sends it
+// once; outside, the attempt waits for the period and then goes back to the menu without
+// sending, so the message goes out only after the next command (typed at 10:00:40 here).
+TEST(TransmitCycle, ScheduledMessageSentOnceGoesOutOnlyFromInsideTheOwnPeriod) {
+  using testing::hms;
+  using testing::instant;
+  struct Cas {
+    const char* nom;
+    platform::TimeOfDay horloge;  // when the single command is given
+    size_t avant_la_touche;       // key-downs before 10:00:40
+    size_t apres_la_touche;       // key-downs from 10:00:40 on
+  };
+  const Cas cas[] = {
+      {"inside the own period", hms(10, 0, 10), 1, 1},
+      {"before the own period", hms(9, 59, 30), 0, 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    SimStation s(c.horloge);
+    testing::programmer(s, '1', hms(10, 0, 0));  // one-minute periods from 10:00:00
+    testing::message_ms(s);
+    s.st.repet = 0;
+    s.sim.keyboard.type_at(s.sim.clock.now() + secondes(0.01), " ");
+    const platform::Nanos touche = instant(c.horloge, hms(10, 0, 40));
+    s.sim.keyboard.type_at(touche, " ");
+    EXPECT_EQ(s.run_for(instant(c.horloge, hms(10, 0, 55)) - s.sim.clock.now()),
+              platform::kExitSimulationEnd);
+    const size_t apres = manipulations_depuis(s.sim.port, touche);
+    EXPECT_EQ(manipulations(s.sim.port).size() - apres, c.avant_la_touche);
+    EXPECT_EQ(apres, c.apres_la_touche);
+  }
 }
 
 }  // namespace
