@@ -1,4 +1,5 @@
 // The capture buffer's life: clear and arm, freeze, and the number of entries worked on.
+// The clear never interleaves with the capture handler, whatever thread runs it.
 #pragma once
 
 #include "station/station.hpp"
@@ -11,5 +12,8 @@ void razdelta(Station& s);
 void geler(Station& s);
 // The valid-entry rule: ee from mx and delta_ecr, at least 1.
 void fixer_ee(Station& s);
+// The transmit-window test outside the window: a frozen buffer is cleared and capture armed;
+// an armed or stopped capture is left as it is.
+void degeler(Station& s);
 
 }  // namespace vela

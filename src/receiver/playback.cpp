@@ -1,7 +1,89 @@
-// STUB: placeholder until its layer is built.
+// The slowed playback of the frozen capture, with shift-key navigation and the position bar.
+// Timing goes through the speaker: each countdown step stands for dec timer steps.
 #include "receiver/playback.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "receiver/capture_buffer.hpp"
+#include "receiver/smoothing.hpp"
+#include "screen/primitives.hpp"
+
 namespace vela {
-void decode(Station&) {}
-void affbuf(Station&, uint16_t) {}
+
+namespace {
+
+constexpr uint16_t kClip = 2000;
+constexpr uint16_t kFirstPlayPasses = 3;
+constexpr uint16_t kShiftStep = 10;
+
+// The first playback after a clear caps every entry, the first four included, and takes the
+// statistics of the capped entries.
+void ecreter(StationState& st) {
+  for (uint32_t l = 0; l < st.ee; ++l) {
+    if (st.delta_t[l].load(std::memory_order_relaxed) > kClip) {
+      st.delta_t[l].store(kClip, std::memory_order_relaxed);
+    }
+  }
+  statistiques(st);
+}
+
+}  // namespace
+
+void decode(Station& s) {
+  auto& st = s.st;
+  auto& kb = s.dev.keyboard;
+  auto& hp = s.dev.speaker;
+  fixer_ee(s);
+  if (st.lisse == 0) {
+    for (uint16_t pass = 0; pass < kFirstPlayPasses; ++pass) lissage(s);
+    ecreter(st);
+  }
+  lecture(s);
+  affbuf(s, 0);
+  fenetre(s.dev.console, 10, 2, 14, 79,
+          "D\x82"
+          "placement dans le buffer par SHIFT_DROIT (avancer) SHIFT_GAUCHE (reculer)");
+
+  // A divider of 0 (a calibration too small) would divide by zero: it plays as 1.
+  const uint16_t dec = st.dec == 0 ? 1 : st.dec;
+  hp.begin_playback();
+  for (uint16_t l = 0; l < st.ee; ++l) {
+    // The key that stops the playback is left waiting for the caller to discard.
+    if (kb.kbhit()) l = st.ee;
+    const platform::Shifts held = kb.shifts();
+    if (held.left) {
+      l = static_cast<uint16_t>(l - kShiftStep);
+      affbuf(s, l);
+    }
+    if (held.right) {
+      l = static_cast<uint16_t>(l + kShiftStep);
+      affbuf(s, l);
+    }
+    if (l < st.ee) {
+      const uint16_t v = st.delta_t[l].load(std::memory_order_relaxed);
+      const uint16_t m = static_cast<uint16_t>(v / dec);
+      for (uint16_t dcc = 0; dcc < st.dee; ++dcc) {
+        hp.wait_steps(uint32_t{m} * dec);
+        if (v > st.min) hp.flip();
+      }
+    }
+  }
+  hp.end_playback();
+}
+
+void affbuf(Station& s, uint16_t l) {
+  auto& c = s.dev.console;
+  // decode never lets ee be 0; a guard all the same against a division by zero.
+  const uint16_t ee = s.st.ee == 0 ? 1 : s.st.ee;
+  c.window(1, 25, 80, 25);
+  c.clrscr();
+  c.cprintf("nbt=%u cour=%u", unsigned{s.st.ee}, unsigned{l});
+  // Past the end the column lies beyond the window, where the marker follows the text; it is
+  // held within 16 bits so that it never wraps back into the window.
+  const uint32_t colonne = 20 + uint32_t{60} * l / ee;
+  PR(c, static_cast<int16_t>(std::min<uint32_t>(colonne, INT16_MAX)), 1, "\xDB");
+  c.window(1, 1, 80, 25);
+}
+
 }  // namespace vela

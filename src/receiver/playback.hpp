@@ -1,4 +1,5 @@
 // The slowed playback of the frozen capture, with shift-key navigation and the position bar.
+// Playback timing is in timer steps through the speaker's waits.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,13 @@
 
 namespace vela {
 
+// Plays entries 0 to ee - 1, each dee times as half-periods of entry / dec countdown steps
+// (one countdown step standing for dec timer steps), flipping the speaker only for entries
+// above min. The first playback after a clear smooths three times and clips at 2000 first.
+// Left shift moves back 10 entries, right shift forward 10; any waiting key stops it and is
+// left waiting.
 void decode(Station& s);
+// The position bar on row 25: "nbt=<ee> cour=<l>" and a block at column 20 + 60 l / ee.
 void affbuf(Station& s, uint16_t l);
 
 }  // namespace vela

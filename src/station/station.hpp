@@ -19,6 +19,10 @@ struct Station {
   // Held by the capture handler for each change and by every main-thread step that must not
   // interleave with it (clearing the buffer, arming, stopping).
   std::mutex capture_lock;
+  // Guarded by capture_lock: true from the arming of capture to its stop. A change that a
+  // receive-line thread delivers just after the stop finds it false and stores nothing, so a
+  // stopped or frozen buffer never changes under the playback.
+  bool capture_armed = false;
 };
 
 }  // namespace vela
