@@ -81,13 +81,13 @@ void emission(Station& s) {
 // The key goes up, capture stops and the speaker falls silent, whatever ended the run.
 static void mise_au_repos(Station& s) {
   try {
-    s.dev.rx.set_interrupt_enable(0x00);
-    s.dev.rx.set_irq_masked(true);
-    s.dev.rx.set_vector(s.st.sVecRS);
-    s.dev.port.write_mcr(platform::kMcrKeyUp);
+    disableRS(s);
+  } catch (...) {
+    // A port that already failed cannot do more; its owner releases it when it closes it.
+  }
+  try {
     s.dev.speaker.gate_off();
   } catch (...) {
-    // A device that already failed cannot do more; its own destructor releases it.
   }
 }
 

@@ -1,0 +1,153 @@
+// The sound-card speaker: flips queued on the clock's timeline, rendered by a thread a little
+// behind the clock, and a playback paced by the clock a little ahead of it.
+#include "platform/linux/alsa_speaker.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/linux/alsa_pcm.hpp"
+
+namespace vela::platform::linux_dev {
+
+namespace {
+
+constexpr int16_t kAmplitude = 12000;  // the DC blocker can double a swing: keep 2x in range
+
+std::string no_card_sentence(const std::string& device, const std::string& reason) {
+  return "Pas de carte son (p\x82riph\x82rique ALSA \"" + device + "\" : " + reason +
+         ") : \x82"
+         "coute muette";
+}
+
+std::unique_ptr<PcmSink> open_device(const std::string& device, const SpeakerTiming& timing,
+                                     std::string& status) {
+  std::string reason;
+  auto pcm = AlsaPcm::open(device, timing.sample_rate, timing.device_latency_us, reason);
+  if (!pcm) status = no_card_sentence(device, reason);
+  return pcm;
+}
+
+}  // namespace
+
+AlsaSpeaker::AlsaSpeaker(Clock& clock, const std::string& device, SpeakerTiming timing)
+    : clock_(clock),
+      timing_(timing),
+      renderer_(timing.sample_rate, kAmplitude),
+      dc_(timing.sample_rate) {
+  std::string status;
+  sink_ = open_device(device, timing_, status);
+  silent_ = sink_ == nullptr;
+  status_ = status;
+  origin_ = timer_steps_at(std::max(Nanos{0}, clock_.now() - timing_.render_delay));
+  if (sink_) thread_ = std::thread([this] { render_loop(); });
+}
+
+AlsaSpeaker::AlsaSpeaker(Clock& clock, std::unique_ptr<PcmSink> sink, std::string silent_status,
+                         SpeakerTiming timing, bool render_thread)
+    : clock_(clock),
+      timing_(timing),
+      sink_(std::move(sink)),
+      silent_(sink_ == nullptr),
+      origin_(timer_steps_at(std::max(Nanos{0}, clock.now() - timing.render_delay))),
+      renderer_(sink_ ? sink_->rate() : timing.sample_rate, kAmplitude),
+      dc_(sink_ ? sink_->rate() : timing.sample_rate) {
+  if (silent_) status_ = std::move(silent_status);
+  if (sink_ && render_thread) thread_ = std::thread([this] { render_loop(); });
+}
+
+AlsaSpeaker::~AlsaSpeaker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void AlsaSpeaker::gate_off() {
+  if (silent_) return;
+  std::lock_guard lock(mutex_);
+  pending_.clear();
+  rest_pending_ = true;
+}
+
+void AlsaSpeaker::echo_flip(Nanos when) {
+  if (silent_) return;
+  const int64_t at = timer_steps_at(std::max(Nanos{0}, when));
+  std::lock_guard lock(mutex_);
+  pending_.insert(at);
+}
+
+void AlsaSpeaker::begin_playback() {
+  play_start_ = clock_.now();
+  play_start_steps_ = timer_steps_at(play_start_);
+  play_steps_ = 0;
+}
+
+void AlsaSpeaker::wait_steps(uint32_t timer_steps) {
+  play_steps_ += timer_steps;
+  // The deadline comes from the playback's total, so the pacing never drifts.
+  const Nanos due = play_start_ + timer_steps_duration(static_cast<int64_t>(play_steps_));
+  clock_.wait_until(due - timing_.lead);
+}
+
+void AlsaSpeaker::flip() {
+  if (silent_) return;
+  const int64_t at = play_start_steps_ + static_cast<int64_t>(play_steps_);
+  std::lock_guard lock(mutex_);
+  pending_.insert(at);
+}
+
+std::string AlsaSpeaker::status() {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void AlsaSpeaker::render_due() {
+  if (!sink_) return;
+  const Nanos now = clock_.now();
+  const int64_t target = timer_steps_at(std::max(Nanos{0}, now - timing_.render_delay)) - origin_;
+  bool rest = false;
+  due_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    rest = std::exchange(rest_pending_, false);
+    const auto end = pending_.upper_bound(target + origin_);
+    for (auto it = pending_.begin(); it != end; ++it) due_.push_back(*it - origin_);
+    pending_.erase(pending_.begin(), end);
+  }
+  samples_.clear();
+  if (rest) renderer_.rest();
+  for (int64_t at : due_) {
+    if (at < renderer_.position_steps()) late_.fetch_add(1);
+    renderer_.advance_to(at, samples_);
+    renderer_.flip();
+  }
+  renderer_.advance_to(target, samples_);
+  if (samples_.empty()) return;
+  if (timing_.dc_block) dc_.process(samples_, 0);
+  if (!sink_->write(samples_)) {
+    go_silent("Carte son perdue (" + sink_->failure() +
+              ") : \x82"
+              "coute muette");
+  }
+}
+
+void AlsaSpeaker::go_silent(std::string sentence) {
+  silent_ = true;
+  std::lock_guard lock(mutex_);
+  pending_.clear();
+  status_ = std::move(sentence);
+}
+
+void AlsaSpeaker::render_loop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_ && !silent_) {
+    lock.unlock();
+    render_due();
+    lock.lock();
+    wake_.wait_for(lock, timing_.tick, [this] { return stopping_; });
+  }
+}
+
+}  // namespace vela::platform::linux_dev

@@ -1,0 +1,105 @@
+// The speaker on a sound card: the live echo and the slowed playback rendered as a square wave
+// into an ALSA device, or, without a card, a silent speaker that still paces the playback.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/linux/pcm_sink.hpp"
+#include "platform/linux/square_wave.hpp"
+#include "platform/speaker.hpp"
+
+namespace vela::platform::linux_dev {
+
+struct SpeakerTiming {
+  // The sound is rendered this far behind the clock: a live-echo flip stamped at t is heard
+  // at t + render_delay (+ the device's buffer), so it must reach the speaker within it.
+  Nanos render_delay = std::chrono::milliseconds{15};
+  // The playback may run this far ahead of the clock: a waiting key stops it within about
+  // this much (+ render_delay + the device's buffer) of sound.
+  Nanos lead = std::chrono::milliseconds{30};
+  // How often the render thread wakes up.
+  Nanos tick = std::chrono::milliseconds{5};
+  uint32_t sample_rate = 48000;
+  unsigned device_latency_us = 30000;
+  // Off only to study the raw square wave (tests, benchmarks).
+  bool dc_block = true;
+};
+
+// Every flip, live or played back, is a time on one timeline in timer steps (the monotonic
+// clock's), kept exact; a render thread turns the flips that are due into samples. The
+// playback's waits block on the clock only while the playback is more than `lead` ahead of it,
+// which paces it identically with and without a card.
+class AlsaSpeaker : public Speaker {
+ public:
+  // Opens the ALSA playback device `device`; when it does not open the speaker is silent and
+  // status() says so.
+  explicit AlsaSpeaker(Clock& clock, const std::string& device = "default",
+                       SpeakerTiming timing = {});
+  // With a given sink (null: silent, with `silent_status` as the status). Without the render
+  // thread, render_due() is called by hand (tests on virtual time).
+  AlsaSpeaker(Clock& clock, std::unique_ptr<PcmSink> sink, std::string silent_status,
+              SpeakerTiming timing, bool render_thread);
+  ~AlsaSpeaker() override;
+  AlsaSpeaker(const AlsaSpeaker&) = delete;
+  AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
+
+  void gate_off() override;
+  void echo_flip(Nanos when) override;
+  void begin_playback() override;
+  void wait_steps(uint32_t timer_steps) override;
+  void flip() override;
+  void end_playback() override {}
+  std::string status() override;
+
+  // Renders every flip due by now - render_delay and hands the samples to the sink.
+  void render_due();
+  // The sample stream's origin, in timer steps of the clock: sample k of the stream is heard
+  // for the time origin + k * S / R.
+  int64_t origin_steps() const { return origin_; }
+  // Where the last playback began, in timer steps of the clock.
+  int64_t playback_start_steps() const { return play_start_steps_; }
+  // Flips that reached the speaker after their time had been rendered (played late).
+  uint64_t late_flips() const { return late_.load(); }
+
+ private:
+  void render_loop();
+  void go_silent(std::string sentence);
+
+  Clock& clock_;
+  SpeakerTiming timing_;
+  std::unique_ptr<PcmSink> sink_;  // used by the render side only
+  std::atomic<bool> silent_;
+  int64_t origin_;
+
+  std::mutex mutex_;  // guards the fields below
+  std::multiset<int64_t> pending_;
+  bool rest_pending_ = false;
+  std::string status_;
+  bool stopping_ = false;
+  std::condition_variable wake_;
+
+  // Playback position, main thread only.
+  Nanos play_start_{0};
+  int64_t play_start_steps_ = 0;
+  uint64_t play_steps_ = 0;
+
+  // Render side.
+  SquareWaveRenderer renderer_;
+  DcBlocker dc_;
+  std::vector<int16_t> samples_;
+  std::vector<int64_t> due_;
+  std::atomic<uint64_t> late_{0};
+
+  std::thread thread_;
+};
+
+}  // namespace vela::platform::linux_dev
