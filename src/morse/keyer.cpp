@@ -32,6 +32,14 @@ void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
           ? platform::Nanos::max()
           : c.anchor + since_anchor;
   s.dev.clock.wait_until(deadline);
+  // A machine that stalled the station for more than a dot would otherwise fire every missed
+  // edge at once, as marks and gaps of no length: the rest of the sending moves on by the delay
+  // instead, so its characters stay readable. Ordinary lateness (well under a dot) is not
+  // touched, and the schedule stays anchored.
+  const platform::Nanos late = s.dev.clock.now() - deadline;
+  if (deadline != platform::Nanos::max() && late > duree_iterations(s.st.pt, s.st.fact)) {
+    c.anchor += late;
+  }
 }
 
 void blanc(Station& s, Cadence& c) {

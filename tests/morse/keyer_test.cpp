@@ -195,5 +195,48 @@ TEST(Keyer, EveryEdgeOfALongMessageLandsOnTheIdealSchedule) {
   EXPECT_NE(start + rounded_dot * static_cast<int64_t>(it / kPt), ideal(it));
 }
 
+// A clock that returns late once, from the first wait whose deadline reaches `stall_from`, as a
+// machine that stops the process for a while.
+class StallingClock : public platform::Clock {
+ public:
+  StallingClock(platform::sim::VirtualClock& inner, Nanos stall_from, Nanos stall)
+      : inner_(inner), stall_from_(stall_from), stall_(stall) {}
+  Nanos now() override { return inner_.now(); }
+  void wait_until(Nanos deadline) override {
+    if (!stalled_ && deadline >= stall_from_) {
+      stalled_ = true;
+      deadline += stall_;
+    }
+    inner_.wait_until(deadline);
+  }
+  void sleep(uint16_t seconds) override { inner_.sleep(seconds); }
+  platform::TimeOfDay gettime() override { return inner_.gettime(); }
+  platform::Date getdate() override { return inner_.getdate(); }
+  uint8_t read_rtc_seconds() override { return inner_.read_rtc_seconds(); }
+
+ private:
+  platform::sim::VirtualClock& inner_;
+  Nanos stall_from_, stall_;
+  bool stalled_ = false;
+};
+
+TEST(Keyer, AfterAStallTheRestOfTheSendingKeepsItsRhythm) {
+  KeyerStation k("TEST");
+  StallingClock clock(k.s.sim.clock, k.at_dots(7), k.at_dots(20));  // the end of the first dash
+  auto& sim = k.s.sim;
+  Station station{platform::Devices{sim.console, sim.keyboard, sim.input, sim.port, sim.rx,
+                                    sim.speaker, clock, sim.shell}};
+  station.st.fact = 600;
+  station.st.pt = 600;
+  std::strcpy(station.st.strang, k.s.st.strang);
+
+  txx(station);
+
+  // The dash is held through the stall; every later element keeps its length.
+  EXPECT_EQ(testing::stretches_in_dots(sim.port.writes(), Nanos{0}, sim.clock.now(), kDot),
+            (std::vector<double>{4, 23, 4, 1, 4, 1, 1, 1, 1, 1, 4, 3, 3}));
+  EXPECT_EQ(sim.port.value(), platform::kMcrKeyUp);
+}
+
 }  // namespace
 }  // namespace vela

@@ -23,11 +23,11 @@ struct LineCounters {
 class SerialIo {
  public:
   virtual ~SerialIo() = default;
-  virtual int get_lines(int& bits) = 0;          // TIOCMGET
-  virtual int set_lines(int bits) = 0;           // TIOCMBIS: raise these
-  virtual int clear_lines(int bits) = 0;         // TIOCMBIC: drop these
-  virtual int wait_change(int mask) = 0;         // TIOCMIWAIT: block until one of them changes
-  virtual int counters(LineCounters& out) = 0;   // TIOCGICOUNT
+  virtual int get_lines(int& bits) = 0;         // TIOCMGET
+  virtual int set_lines(int bits) = 0;          // TIOCMBIS: raise these
+  virtual int clear_lines(int bits) = 0;        // TIOCMBIC: drop these
+  virtual int wait_change(int mask) = 0;        // TIOCMIWAIT: block until one of them changes
+  virtual int counters(LineCounters& out) = 0;  // TIOCGICOUNT
 };
 
 }  // namespace vela::platform::linux_dev

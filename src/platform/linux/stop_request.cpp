@@ -15,17 +15,24 @@ std::atomic<int> g_stop_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace
 
-void request_stop(int signal_number) { g_stop_signal.store(signal_number); }
+void request_stop(int signal_number) {
+  g_stop_signal.store(signal_number);
+}
 
-int stop_requested() { return g_stop_signal.load(); }
+void clear_stop_request() {
+  g_stop_signal.store(0);
+}
+
+int stop_requested() {
+  return g_stop_signal.load();
+}
 
 void throw_if_stop_requested() {
   const int sig = stop_requested();
   if (sig == 0) return;
   const char* name = sigabbrev_np(sig);
-  throw StationExit{kExitSignalBase + sig,
-                    std::string("arrêt demandé par le signal SIG") + (name ? name : "?") +
-                        " : émetteur relâché"};
+  throw StationExit{kExitSignalBase + sig, std::string("arrêt demandé par le signal SIG") +
+                                               (name ? name : "?") + " : émetteur relâché"};
 }
 
 }  // namespace vela::platform::linux_dev

@@ -8,6 +8,8 @@ namespace vela::platform::linux_dev {
 void request_stop(int signal_number);
 // The signal that asked for the stop, or 0.
 int stop_requested();
+// Forgets a recorded request (tests that request a stop on purpose call it afterwards).
+void clear_stop_request();
 // Throws StationExit (status 128 + signal, with a sentence) when a stop was requested.
 void throw_if_stop_requested();
 
