@@ -1,7 +1,203 @@
-// STUB: placeholder until the Linux devices are built.
-#include <cstdio>
+// The vela program: reads the arguments, checks the terminal, builds the devices, runs the
+// station and restores the terminal, whatever ended the run.
+#include <langinfo.h>
+#include <unistd.h>
 
-int main() {
-  std::fputs("vela: pas encore de terminal\n", stderr);
-  return 2;
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/devices.hpp"
+#include "platform/line_input.hpp"
+#include "platform/linux/alsa_speaker.hpp"
+#include "platform/linux/cp437.hpp"
+#include "platform/linux/dsr_receive_line.hpp"
+#include "platform/linux/linux_clock.hpp"
+#include "platform/linux/process_shell.hpp"
+#include "platform/linux/serial_port.hpp"
+#include "platform/linux/signals.hpp"
+#include "platform/linux/stop_request.hpp"
+#include "platform/linux/terminal.hpp"
+#include "platform/linux/terminal_keyboard.hpp"
+#include "platform/sim/live_tone_line.hpp"
+#include "platform/sim/sim_modem_control.hpp"
+#include "platform/station_exit.hpp"
+#include "station/main_loop.hpp"
+#include "station/station.hpp"
+
+namespace {
+
+namespace linux_dev = vela::platform::linux_dev;
+
+constexpr char kVersion[] = "VELA 3.0";
+
+constexpr char kUsage[] =
+    "Usage : vela [--port PERIPHERIQUE] [--sim]\n"
+    "Station HSCW de météor-scatter : manipulation sur la ligne DTR d'un port série.\n"
+    "\n"
+    "  --port PERIPHERIQUE  port série qui manipule l'émetteur (ou la variable VELA_PORT)\n"
+    "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
+    "  --help               cette aide\n"
+    "  --version            la version\n";
+
+struct Options {
+  std::string port;
+  bool help = false;
+  bool version = false;
+  std::string error;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  if (const char* env = std::getenv("VELA_PORT")) o.port = env;
+  bool sim = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--sim") {
+      sim = true;
+    } else if (arg == "--port" && i + 1 < argc) {
+      o.port = argv[++i];
+    } else if (arg.starts_with("--port=")) {
+      o.port = std::string(arg.substr(7));
+    } else if (arg == "--port") {
+      o.error = "--port demande le nom du port série, par exemple --port /dev/ttyUSB0.";
+    } else {
+      o.error = "argument inconnu « " + std::string(arg) + " » (voir vela --help).";
+    }
+  }
+  if (sim) o.port.clear();
+  return o;
+}
+
+// Sentences from the devices come as UTF-8 or, when meant for the screen too, as code page
+// 437: anything that is not valid UTF-8 is taken as CP437.
+std::string for_terminal(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x06 ? 2
+                          : (lead >> 4) == 0x0E ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (length == 0 || i + length > text.size()) return linux_dev::cp437_to_utf8(text);
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return linux_dev::cp437_to_utf8(text);
+      }
+    }
+    i += length;
+  }
+  return text;
+}
+
+// Text on the terminal is UTF-8 whatever the locale says about the rest.
+void use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::string_view(codeset) != "UTF-8") {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vela : %s\n", options.error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", kVersion);
+    return 0;
+  }
+  const std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "vela : %s\n", problem.c_str());
+    return 2;
+  }
+  use_utf8_locale();
+  linux_dev::install_station_signals();
+
+  const bool simulated = options.port.empty();
+  std::string message;
+  std::vector<std::string> notes;  // sentences about the devices, shown after the run
+  int status = 0;
+  try {
+    linux_dev::LinuxClock clock;
+    // The port first: when it cannot be opened the terminal is left untouched.
+    std::unique_ptr<linux_dev::SerialPort> serial;
+    if (!simulated) {
+      linux_dev::SerialOpen opened = linux_dev::open_serial_port(options.port);
+      if (!opened.port) {
+        std::fprintf(stderr, "vela : %s\n", opened.error.c_str());
+        return vela::platform::kExitDeviceError;
+      }
+      serial = std::move(opened.port);
+    }
+    std::optional<vela::platform::sim::SimModemControl> sim_port;
+    if (simulated) sim_port.emplace(clock);
+    vela::platform::ModemControl& port =
+        simulated ? static_cast<vela::platform::ModemControl&>(*sim_port) : serial->modem_control();
+
+    vela::platform::Console console;
+    linux_dev::Terminal terminal(simulated ? "VELA (simulé)" : "VELA");
+    linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
+    vela::platform::LineInput input(keyboard, console);
+    // The receive line: DSR of the port, or without a port the simulated station's bursts of
+    // a keyed tone.
+    std::unique_ptr<vela::platform::ReceiveLine> rx;
+    linux_dev::DsrReceiveLine* dsr = nullptr;
+    if (simulated) {
+      rx = std::make_unique<vela::platform::sim::LiveToneLine>(clock);
+    } else {
+      auto line = std::make_unique<linux_dev::DsrReceiveLine>(serial->io(), clock);
+      dsr = line.get();
+      rx = std::move(line);
+    }
+    linux_dev::AlsaSpeaker speaker(clock);
+    linux_dev::ProcessShell shell(terminal);
+    vela::Station station(
+        vela::platform::Devices{console, keyboard, input, port, *rx, speaker, clock, shell});
+    status = vela::run_station(station, &message);
+    if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
+    // The line's thread stops before the station that its handler writes into goes away.
+    rx.reset();
+    if (!speaker.status().empty()) notes.push_back(speaker.status());
+  } catch (const std::exception& error) {
+    message = error.what();
+    status = vela::platform::kExitDeviceError;
+  } catch (...) {
+    message = "erreur interne inattendue : la station s'est arrêtée.";
+    status = vela::platform::kExitDeviceError;
+  }
+  // The terminal is restored here (Terminal's destructor) and the key is up (the serial
+  // port's): the sentences go below the shell prompt's last line.
+  if (!message.empty()) std::fprintf(stderr, "vela : %s\n", for_terminal(message).c_str());
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "vela : %s.\n", for_terminal(note).c_str());
+  }
+  if (simulated) {
+    std::fputs(
+        "vela : la station a tourné sur des périphériques simulés (sans --port) : aucun "
+        "émetteur n'a été manipulé.\n",
+        stderr);
+  }
+  return status;
 }

@@ -1,0 +1,137 @@
+// Terminal key reading: poll() on standard input and the signal wake-up pipe, a decoded key
+// queue, and the shift state from the Linux console or from arrows.
+#include "platform/linux/terminal_keyboard.hpp"
+
+#include <linux/tiocl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/linux/signals.hpp"
+#include "platform/linux/stop_request.hpp"
+#include "platform/station_exit.hpp"
+
+namespace vela::platform::linux_dev {
+
+namespace {
+
+// The Linux console's shift state (TIOCLINUX subcode 6): a mask of KG_* bits, or -1 when the
+// terminal is not a Linux virtual console.
+int console_shift_state(int fd) {
+  char arg = TIOCL_GETSHIFTSTATE;
+  if (::ioctl(fd, TIOCLINUX, &arg) != 0) return -1;
+  return static_cast<unsigned char>(arg);
+}
+
+constexpr int kShiftBit = 1 << 0;   // KG_SHIFT: either shift, in the usual keymaps
+constexpr int kShiftLBit = 1 << 4;  // KG_SHIFTL
+constexpr int kShiftRBit = 1 << 5;  // KG_SHIFTR
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(std::function<void()> paint, int in_fd)
+    : paint_(std::move(paint)), in_fd_(in_fd) {
+  linux_console_ = console_shift_state(in_fd_) >= 0;
+}
+
+Nanos TerminalKeyboard::now() {
+  return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void TerminalKeyboard::take_decoded(Nanos at) {
+  for (DecodedKey& key : decoder_.take()) {
+    if (key.arrow != DecodedKey::Arrow::kNone) {
+      const auto side = key.arrow == DecodedKey::Arrow::kLeft ? ArrowShifts::Side::kLeft
+                                                              : ArrowShifts::Side::kRight;
+      if (!arrows_.arrow(side, key.shifted, at)) continue;  // stands for a held shift
+    }
+    for (int code : key.codes) queue_.push_back(code);
+  }
+}
+
+void TerminalKeyboard::pump(int timeout_ms) {
+  throw_if_stop_requested();
+  if (decoder_.escape_pending()) {
+    // Bound the wait so that a lone Escape is seen as a key in time.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(last_byte_ + kEscapeWait - now())
+            .count();
+    const int bound = left < 0 ? 0 : static_cast<int>(left) + 1;
+    if (timeout_ms < 0 || timeout_ms > bound) timeout_ms = bound;
+  }
+  if (!end_of_input_) {
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd() >= 0 ? 2 : 1, timeout_ms);
+    if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[256];
+      const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        last_byte_ = now();
+        decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        end_of_input_ = true;  // the terminal was closed (EOF or EIO)
+      }
+    }
+  }
+  throw_if_stop_requested();
+  if (decoder_.escape_pending() && (end_of_input_ || now() - last_byte_ >= kEscapeWait)) {
+    decoder_.flush();
+  }
+  take_decoded(last_byte_);
+  if (end_of_input_ && queue_.empty()) {
+    // Keys read before the end are still served; only then does the run end.
+    throw StationExit{kExitEndOfInput,
+                      "le terminal a été fermé (fin de l'entrée clavier) : émetteur relâché"};
+  }
+}
+
+bool TerminalKeyboard::kbhit() {
+  paint_();
+  // Read even when a key already waits: shift arrows behind it must still be seen.
+  pump(0);
+  return !queue_.empty();
+}
+
+int TerminalKeyboard::getch() {
+  paint_();
+  while (queue_.empty()) {
+    pump(-1);
+    paint_();  // a resize or a sequence flush woke the wait: keep the screen current
+  }
+  const int code = queue_.front();
+  queue_.pop_front();
+  return code;
+}
+
+void TerminalKeyboard::idle() {
+  paint_();
+  if (queue_.empty()) pump(kIdleMillis);
+}
+
+Shifts TerminalKeyboard::shifts() {
+  pump(0);  // the arrows that stand for shifts may be waiting unread
+  Shifts held = arrows_.held(now());
+  if (linux_console_) {
+    const int state = console_shift_state(in_fd_);
+    if (state >= 0) {
+      if (state & (kShiftLBit | kShiftRBit)) {
+        held.left = held.left || (state & kShiftLBit);
+        held.right = held.right || (state & kShiftRBit);
+      } else if (state & kShiftBit) {
+        // The usual keymaps do not tell the two shift keys apart: a shift held on the
+        // console moves forward.
+        held.right = true;
+      }
+    }
+  }
+  return held;
+}
+
+void TerminalKeyboard::ignore_break_keys() {
+  ignore_interrupt_signal();
+}
+
+}  // namespace vela::platform::linux_dev

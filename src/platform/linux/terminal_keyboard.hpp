@@ -1,0 +1,52 @@
+// The keyboard on the real terminal: reads what the terminal sends without ever blocking the
+// key-waiting test, decodes it into DOS key codes, and paints the screen before each wait.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "platform/console.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/linux/arrow_shifts.hpp"
+#include "platform/linux/key_decoder.hpp"
+
+namespace vela::platform::linux_dev {
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // How long a lone Escape byte waits for the rest of a sequence before it counts as the
+  // Escape key.
+  static constexpr Nanos kEscapeWait = std::chrono::milliseconds{50};
+  // The pacing of one idle() pass.
+  static constexpr int kIdleMillis = 10;
+
+  // `paint` draws the console model on the terminal (called before every wait and by kbhit);
+  // keys are read from `in_fd`.
+  TerminalKeyboard(std::function<void()> paint, int in_fd);
+
+  bool kbhit() override;
+  int getch() override;
+  Shifts shifts() override;
+  void idle() override;
+  void ignore_break_keys() override;
+
+ private:
+  // Reads what is pending, waiting at most timeout_ms for something to arrive (-1: until
+  // something does). Throws StationExit on a stop request, and at the end of input when no
+  // key is left in the queue.
+  void pump(int timeout_ms);
+  void take_decoded(Nanos now);
+  static Nanos now();
+
+  std::function<void()> paint_;
+  int in_fd_;
+  KeyDecoder decoder_;
+  ArrowShifts arrows_;
+  std::deque<int> queue_;
+  Nanos last_byte_{0};
+  bool end_of_input_ = false;
+  bool linux_console_ = false;
+};
+
+}  // namespace vela::platform::linux_dev
