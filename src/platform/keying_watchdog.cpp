@@ -90,7 +90,7 @@ void KeyingWatchdog::cut(std::unique_lock<std::mutex>&) {
   ++trips_;
   report_ = "sécurité de manipulation : la clé est restée baissée plus de " +
             seconds_text(limit_in_force_) +
-            " s sans que la station la relâche ; l'émetteur a été relâché d'office.";
+            " s sans que la station la relâche ; l'émetteur a été relâché d'office";
   try {
     line_.write_mcr(static_cast<uint8_t>(last_ & ~kDtr));
   } catch (const StationExit& failure) {

@@ -35,7 +35,8 @@ class KeyingWatchdog : public ModemControl {
 
   // Key-downs cut so far.
   uint32_t trips() const;
-  // One sentence for the operator about the last cut, empty when nothing was cut.
+  // One sentence for the operator about the last cut (without its final stop), empty when
+  // nothing was cut.
   std::string report() const;
 
  private:
