@@ -32,7 +32,7 @@
 #include "platform/linux/terminal.hpp"
 #include "platform/linux/terminal_keyboard.hpp"
 #include "platform/sim/live_tone_line.hpp"
-#include "platform/sim/sim_modem_control.hpp"
+#include "platform/sim/unwired_modem_control.hpp"
 #include "platform/station_exit.hpp"
 #include "station/main_loop.hpp"
 #include "station/station.hpp"
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
       }
       serial = std::move(opened.port);
     }
-    std::optional<vela::platform::sim::SimModemControl> sim_port;
-    if (simulated) sim_port.emplace(clock);
+    std::optional<vela::platform::sim::UnwiredModemControl> sim_port;
+    if (simulated) sim_port.emplace();
     vela::platform::ModemControl& port =
         simulated ? static_cast<vela::platform::ModemControl&>(*sim_port) : serial->modem_control();
     // The keying line as the station sees it: the trace (when asked for) records what reaches
