@@ -15,7 +15,7 @@ ctest --test-dir "${VELA_BUILD_DIR:-build}" --output-on-failure -j2
 # The tests whose code runs on more than one thread: capture handler and buffer clear, sound,
 # keyer and its watchdog, receive lines, the Linux clock and serial port.
 threaded='*Capture*:*Handler*:*Arming*:*Playback*:*Alsa*:*SquareWave*:*ReceiveLine*:*ToneLine*'
-threaded+=':*Keyer*:*Keying*:*LinuxClock*:*Serial*:*Realtime*:*Soak*'
+threaded+=':*Keyer*:*Keying*:*LinuxClock*:*Serial*:*Realtime*:*Soak*:*Pulled*:*Comparator*'
 
 stage "unit tests under address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DVELA_SANITIZE="address;undefined" >/dev/null
