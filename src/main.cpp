@@ -26,12 +26,15 @@
 #include "platform/linux/keying_trace.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/process_shell.hpp"
+#include "platform/linux/radio_devices.hpp"
+#include "platform/linux/radio_options.hpp"
 #include "platform/linux/serial_port.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/linux/sound_analysis.hpp"
 #include "platform/linux/stop_request.hpp"
 #include "platform/linux/terminal.hpp"
 #include "platform/linux/terminal_keyboard.hpp"
-#include "platform/sim/live_tone_line.hpp"
+#include "platform/linux/tone_keyer.hpp"
 #include "platform/sim/unwired_modem_control.hpp"
 #include "platform/station_exit.hpp"
 #include "station/main_loop.hpp"
@@ -44,18 +47,23 @@ namespace linux_dev = vela::platform::linux_dev;
 constexpr char kVersion[] = "VELA 3.0";
 
 constexpr char kUsage[] =
-    "Usage : vela [--port PERIPHERIQUE] [--sim]\n"
+    "Usage : vela [--port PERIPHERIQUE] [--sim] [--rx SOURCE] [--tx audio]\n"
+    "       vela --analyse FICHIER\n"
     "Station HSCW de météor-scatter : manipulation sur la ligne DTR d'un port série.\n"
     "\n"
     "  --port PERIPHERIQUE  port série qui manipule l'émetteur (ou la variable VELA_PORT)\n"
     "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
     "  --trace-keying FICHIER  chaque changement de la ligne de manipulation noté dans FICHIER\n"
+    "%s"
     "  --help               cette aide\n"
     "  --version            la version\n";
 
 struct Options {
   std::string port;
   std::string trace_keying;
+  linux_dev::RxChoice rx;
+  linux_dev::TxChoice tx;
+  std::string analyse;
   bool help = false;
   bool version = false;
   std::string error;
@@ -83,11 +91,34 @@ Options parse(int argc, char** argv) {
       o.error = "--trace-keying demande le nom du fichier de trace.";
     } else if (arg == "--port") {
       o.error = "--port demande le nom du port série, par exemple --port /dev/ttyUSB0.";
+    } else if (arg == "--rx" || arg == "--tx" || arg == "--analyse" || arg.starts_with("--rx=") ||
+               arg.starts_with("--tx=") || arg.starts_with("--analyse=")) {
+      // The radio interface: --rx SOURCE, --tx audio, --analyse FICHIER (or NAME=VALUE).
+      const size_t eq = arg.find('=');
+      const std::string_view name = arg.substr(0, eq);
+      std::string_view value;
+      if (eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (name == "--rx") {
+        linux_dev::parse_rx(value, o.rx, o.error);
+      } else if (name == "--tx") {
+        linux_dev::parse_tx(value, o.tx, o.error);
+      } else if (value.empty()) {
+        o.error = "--analyse demande un fichier son, par exemple --analyse ping.wav.";
+      } else {
+        o.analyse = std::string(value);
+      }
     } else {
       o.error = "argument inconnu « " + std::string(arg) + " » (voir vela --help).";
     }
   }
   if (sim) o.port.clear();
+  if (o.error.empty() && o.rx.kind == linux_dev::RxChoice::Kind::kSerial && o.port.empty()) {
+    o.error = "--rx serial demande le port série (--port PERIPHERIQUE).";
+  }
   return o;
 }
 
@@ -131,11 +162,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::printf(kUsage, linux_dev::kRadioUsage);
     return 0;
   }
   if (options.version) {
     std::printf("%s\n", kVersion);
+    return 0;
+  }
+  if (!options.analyse.empty()) {
+    std::string sentence;
+    const auto analysis = linux_dev::analyse_sound_file(options.analyse, sentence);
+    if (!analysis) {
+      std::fprintf(stderr, "vela : %s\n", sentence.c_str());
+      return vela::platform::kExitDeviceError;
+    }
+    std::fputs(linux_dev::format_analysis(*analysis).c_str(), stdout);
     return 0;
   }
   const std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
@@ -164,8 +205,20 @@ int main(int argc, char** argv) {
     }
     std::optional<vela::platform::sim::UnwiredModemControl> sim_port;
     if (simulated) sim_port.emplace();
-    vela::platform::ModemControl& port =
+    vela::platform::ModemControl& line_port =
         simulated ? static_cast<vela::platform::ModemControl&>(*sim_port) : serial->modem_control();
+    // With --tx, the keying also sounds a tone on the sound card; DTR goes on as before.
+    std::unique_ptr<linux_dev::ToneKeyer> tone;
+    if (options.tx.tone) {
+      std::string sentence;
+      tone = linux_dev::ToneKeyer::open(line_port, clock, options.tx.device, sentence);
+      if (!tone) {
+        std::fprintf(stderr, "vela : %s\n", sentence.c_str());
+        return vela::platform::kExitDeviceError;
+      }
+    }
+    vela::platform::ModemControl& port =
+        tone ? static_cast<vela::platform::ModemControl&>(*tone) : line_port;
     // The keying line as the station sees it: the trace (when asked for) records what reaches
     // the port, and the watchdog in front bounds every key-down by the current speed, on a
     // thread of its own, even if the main thread stalls.
@@ -181,17 +234,33 @@ int main(int argc, char** argv) {
       return speed ? vela::duree_max_cle_baissee(speed->pt, speed->fact)
                    : vela::duree_max_cle_baissee(UINT32_MAX, 1);
     });
+    // The receive line from audio: the sound card, a sound file or, by default without a port,
+    // the simulated meteor-scatter station. Opened before the terminal, like the port.
+    using RxKind = linux_dev::RxChoice::Kind;
+    const RxKind rx_kind = options.rx.kind != RxKind::kDefault ? options.rx.kind
+                           : simulated                         ? RxKind::kSim
+                                                               : RxKind::kSerial;
+    std::unique_ptr<vela::platform::AudioReceiveLine> audio_rx;
+    if (rx_kind != RxKind::kSerial) {
+      std::string sentence;
+      linux_dev::RxChoice choice = options.rx;
+      choice.kind = rx_kind;
+      audio_rx = linux_dev::open_audio_receive_line(choice, clock, sentence);
+      if (!audio_rx) {
+        std::fprintf(stderr, "vela : %s\n", sentence.c_str());
+        return vela::platform::kExitDeviceError;
+      }
+    }
 
     vela::platform::Console console;
     linux_dev::Terminal terminal(simulated ? "VELA (simulé)" : "VELA");
     linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
     vela::platform::LineInput input(keyboard, console);
-    // The receive line: DSR of the port, or without a port the simulated station's bursts of
-    // a keyed tone.
+    // The receive line: audio (above), or DSR of the port.
     std::unique_ptr<vela::platform::ReceiveLine> rx;
     linux_dev::DsrReceiveLine* dsr = nullptr;
-    if (simulated) {
-      rx = std::make_unique<vela::platform::sim::LiveToneLine>(clock);
+    if (audio_rx) {
+      rx = std::move(audio_rx);
     } else {
       auto line = std::make_unique<linux_dev::DsrReceiveLine>(serial->io(), clock);
       dsr = line.get();
@@ -204,6 +273,10 @@ int main(int argc, char** argv) {
     speed = &station.st;
     status = vela::run_station(station, &message);
     if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
+    if (auto* audio = dynamic_cast<vela::platform::AudioReceiveLine*>(rx.get())) {
+      if (!audio->status().empty()) notes.push_back(audio->status());
+    }
+    if (tone && !tone->status().empty()) notes.push_back(tone->status());
     // The line's thread stops before the station that its handler writes into goes away.
     rx.reset();
     if (!speaker.status().empty()) notes.push_back(speaker.status());

@@ -1,0 +1,28 @@
+// Where the receiver's audio comes from: a sound card, a sound file or a simulated station,
+// delivered in blocks of mono samples, each stamped with the monotonic time of its first sample.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace vela::platform {
+
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual uint32_t rate() const = 0;
+  // Waits for the next block and replaces `samples` with it (mono, full scale +-1.0);
+  // `first_sample_time` is when its first sample was heard. Consecutive blocks are consecutive
+  // samples. False at the end of the source, after a failure (status() says which), or after
+  // stop().
+  virtual bool read(std::vector<float>& samples, Nanos& first_sample_time) = 0;
+  // Makes a waiting or later read() return false; callable from any thread.
+  virtual void stop() = 0;
+  // One sentence for the operator when the source ended or failed; empty while all is well.
+  virtual std::string status() const = 0;
+};
+
+}  // namespace vela::platform

@@ -1,0 +1,131 @@
+// The software comparator between the receiver's audio and the receive line: a bank of tone
+// filters, a Schmitt trigger whose hysteresis follows the noise floor, sub-sample zero crossings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace vela::platform {
+
+struct ComparatorSettings {
+  // Centres of the tone filters, 250 Hz apart: each passes about 125 Hz on either side at
+  // little loss, so together they cover about 375 to 2625 Hz.
+  std::vector<double> channel_hz = {500, 750, 1000, 1250, 1500, 1750, 2000, 2250, 2500};
+  // Length of every filter (a Hann-windowed cosine). The same length in time for all keeps
+  // their responses to a burst alike, so that the choice between them is fair. Longer filters
+  // pass less noise but smear the edges of a burst by half their length.
+  Nanos filter_length = std::chrono::milliseconds{4};
+  // The hysteresis looks this far either side of a sample for the local peak.
+  Nanos lookahead = std::chrono::milliseconds{2};
+  // Hysteresis from the noise: this many times the rms noise of the filter in use.
+  double hysteresis_sigmas = 6.0;
+  // Hysteresis from the signal: this fraction of the local peak. The filtered burst's envelope
+  // is half-way up at the true edge, so a little under one half triggers from about the true
+  // edges on, and the filter's ringing before and after a burst gives no change.
+  double relative_hysteresis = 0.4;
+  // The noise floor: the 10th percentile of the power of frames this long, over the last
+  // `floor_window`. Frames shorter than a dot leave some frames of noise alone even in a
+  // long burst of HSCW, and the percentile ignores the others.
+  Nanos floor_frame = std::chrono::milliseconds{2};
+  Nanos floor_window = std::chrono::seconds{4};
+  // No change is reported before this much audio has measured the floor.
+  Nanos warm_up = std::chrono::milliseconds{250};
+};
+
+// Feeds on consecutive mono samples and reports the zero crossings of the received tone. A
+// crossing counts only when the filtered tone then swings past the hysteresis on the other
+// side (a Schmitt trigger), so noise below the hysteresis gives no change at all; the change is
+// stamped at the crossing itself, interpolated between samples and corrected for the filter's
+// delay. Not thread-safe: one feeding thread.
+class Comparator {
+ public:
+  explicit Comparator(uint32_t sample_rate, ComparatorSettings settings = {});
+
+  // Feeds `samples`, whose first sample was heard at monotonic time `first_sample_time`, and
+  // appends to `changes` the times of the changes decided, in increasing order. Decisions run
+  // latency() behind the newest sample.
+  void process(std::span<const float> samples, Nanos first_sample_time,
+               std::vector<Nanos>& changes);
+
+  uint32_t sample_rate() const { return rate_; }
+  Nanos latency() const;
+  // Centre of the filter whose output the trigger follows (the one where the tone stands out).
+  double channel_hz() const { return channels_[selected_].centre_hz; }
+  // Rms noise measured in each filter (0 before the warm-up has ended).
+  std::vector<double> noise_rms() const;
+  // Changes reported so far.
+  uint64_t changes() const { return changes_; }
+
+ private:
+  // Sliding maximum of |y| over a window, as a ring of candidate (index, value) pairs.
+  struct MaxWindow {
+    std::vector<int64_t> index;
+    std::vector<float> value;
+    size_t head = 0, size = 0;
+    void push(int64_t i, float v);
+    void drop_before(int64_t i);
+    float max() const { return size ? value[head] : 0.0f; }
+  };
+
+  struct Channel {
+    double centre_hz = 0;
+    std::vector<float> taps;  // symmetric, odd length
+    int64_t delay = 0;        // (taps - 1) / 2
+    int64_t look = 0;         // lookahead in samples
+    std::vector<float> out;   // filter output by input index, ring
+    MaxWindow peak;
+    double window_energy = 0;  // sum of y^2 over the same window as the peak
+    double score = 0;          // strength: mean power over the window / noise power, held
+    // Noise floor.
+    int64_t frame_len = 0;
+    int64_t frame_fill = 0;
+    double frame_sum = 0;
+    std::vector<float> frames;  // ring of frame powers
+    size_t frame_pos = 0, frames_filled = 0, frames_since_update = 0;
+    double noise_var = -1;  // < 0 until measured
+    float at(int64_t i) const { return out[static_cast<size_t>(i) & (out.size() - 1)]; }
+  };
+
+  void step(float x);
+  void filter_step(float x);
+  double input_index(double reduced_index) const;
+  void update_floor(Channel& c, float y);
+  void decide(int64_t j);
+  double crossing(const Channel& c, int64_t j) const;
+  void emit(double index);
+
+  uint32_t rate_;
+  ComparatorSettings settings_;
+  std::vector<Channel> channels_;
+  size_t selected_ = 0;
+  int64_t max_taps_ = 0, max_delay_ = 0, max_look_ = 0;
+  size_t warm_frames_ = 0;
+  double strength_decay_ = 0;   // per decision
+  std::vector<float> scratch_;  // for the percentile, kept to avoid allocating
+
+  // Decimation in front of the filters.
+  uint32_t decimation_ = 1;
+  std::vector<float> decimator_;          // low-pass taps (empty without decimation)
+  std::vector<float> decimator_history_;  // its input, stored twice
+  size_t decimator_pos_ = 0;
+  int64_t next_ = 0;  // input index of the next sample
+
+  std::vector<float> history_;  // the filters' last max_taps_ input samples, stored twice
+  size_t pos_ = 0;
+  int64_t reduced_next_ = 0;  // reduced index of the filters' next sample
+
+  bool high_ = false;
+  double last_up_ = -1, last_down_ = -1, last_emitted_ = -1;
+
+  // Time base of the block being processed.
+  int64_t block_index_ = 0;
+  Nanos block_time_{0};
+  double ns_per_sample_;
+  std::vector<Nanos>* out_ = nullptr;
+  uint64_t changes_ = 0;
+};
+
+}  // namespace vela::platform

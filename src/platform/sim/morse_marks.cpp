@@ -1,0 +1,48 @@
+// Morse timing of a text for the simulated stations (letters, figures and the slash).
+#include "platform/sim/morse_marks.hpp"
+
+namespace vela::platform::sim {
+
+namespace {
+
+// '.' dot, '-' dash; empty for a character without a code.
+std::string_view code_of(char c) {
+  static constexpr std::string_view kLetters[] = {
+      ".-",   "-...", "-.-.", "-..",  ".",   "..-.", "--.",  "....", "..",
+      ".---", "-.-",  ".-..", "--",   "-.",  "---",  ".--.", "--.-", ".-.",
+      "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
+  static constexpr std::string_view kFigures[] = {"-----", ".----", "..---", "...--", "....-",
+                                                  ".....", "-....", "--...", "---..", "----."};
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  if (c >= '0' && c <= '9') return kFigures[c - '0'];
+  if (c == '/') return "-..-.";
+  return {};
+}
+
+}  // namespace
+
+std::vector<Mark> morse_marks(std::string_view text, Nanos dot, Nanos* length) {
+  std::vector<Mark> marks;
+  int64_t units = 0;  // start of the next element, in dots
+  bool word_gap = false;
+  for (char c : text) {
+    if (c == ' ') {
+      word_gap = !marks.empty();
+      continue;
+    }
+    const std::string_view code = code_of(c);
+    if (code.empty()) continue;
+    if (!marks.empty()) units += word_gap ? 6 : 2;  // on top of the gap after each element
+    word_gap = false;
+    for (char e : code) {
+      const int64_t len = e == '-' ? 3 : 1;
+      marks.push_back({dot * units, dot * (units + len)});
+      units += len + 1;
+    }
+  }
+  if (length) *length = marks.empty() ? Nanos{0} : marks.back().end;
+  return marks;
+}
+
+}  // namespace vela::platform::sim

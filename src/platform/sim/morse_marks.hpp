@@ -1,0 +1,21 @@
+// The key-down stretches of a text sent in Morse at a given dot length, for the simulated
+// stations: dots and dashes of 1 and 3 dots, gaps of 1, 3 and 7 dots.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace vela::platform::sim {
+
+struct Mark {
+  Nanos start;
+  Nanos end;
+};
+
+// The marks of `text` from time 0 on; characters without a code are left out, a run of blanks
+// is one word gap. `length` receives the time from 0 to the end of the last mark.
+std::vector<Mark> morse_marks(std::string_view text, Nanos dot, Nanos* length = nullptr);
+
+}  // namespace vela::platform::sim

@@ -1,0 +1,144 @@
+// The simulated meteor-scatter station: ping arrivals and envelopes, the keyed tone of its
+// text, the noise, and the real-time pacing of the blocks.
+#include "platform/sim/sim_meteor_station.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vela::platform::sim {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Nanos kRise = 2ms;           // a ping's sudden rise
+constexpr Nanos kKeyEdge = 500us;      // the distant keyer's shaped edges
+constexpr int64_t kBlockFrames = 160;  // 10 ms at 16 kHz
+
+double s_of(Nanos t) {
+  return std::chrono::duration<double>(t).count();
+}
+Nanos ns_of(double s) {
+  return Nanos{std::llround(s * 1e9)};
+}
+
+// Raised-cosine step from 0 at x = 0 to 1 at x = 1.
+double raised(double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+}
+
+}  // namespace
+
+Nanos Ping::end() const {
+  return start + kRise + plateau + ns_of(s_of(decay) * std::log(100.0));
+}
+
+MeteorAudio::MeteorAudio(MeteorScript script)
+    : script_(std::move(script)), random_(script_.seed), noise_(0.0, script_.noise_rms) {
+  std::uniform_real_distribution<double> pitch(0.96, 1.04);
+  tone_hz_ = script_.tone_hz * pitch(random_);
+  Nanos length{0};
+  marks_ = morse_marks(script_.text, script_.dot, &length);
+  cycle_ = length + 7 * script_.dot;
+  draw_ping(script_.first_ping);
+}
+
+void MeteorAudio::draw_ping(Nanos start) {
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  Ping p;
+  p.start = start;
+  p.decay = ns_of(0.1 + 1.9 * uniform(random_));
+  const bool long_burst =
+      script_.long_burst_every > 0 &&
+      std::uniform_int_distribution<int>(1, script_.long_burst_every)(random_) == 1;
+  p.plateau = long_burst ? ns_of(1.0 + 3.0 * uniform(random_)) : Nanos{0};
+  const double snr_db = script_.peak_snr_db_low +
+                        (script_.peak_snr_db_high - script_.peak_snr_db_low) * uniform(random_);
+  // Tone power A^2 / 2 over the noise power.
+  p.amplitude = script_.noise_rms * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0));
+  pings_.push_back(p);
+}
+
+double MeteorAudio::key(Nanos t) const {
+  if (marks_.empty()) return 0.0;
+  const Nanos in = Nanos{t.count() % cycle_.count()};
+  // The last mark that began at or before `in`.
+  auto it = std::upper_bound(marks_.begin(), marks_.end(), in,
+                             [](Nanos v, const Mark& m) { return v < m.start; });
+  if (it == marks_.begin()) return 0.0;
+  const Mark& m = *(it - 1);
+  const double rise = raised(s_of(in - m.start) / s_of(kKeyEdge));
+  if (in < m.end) return rise;
+  return rise * (1.0 - raised(s_of(in - m.end) / s_of(kKeyEdge)));
+}
+
+double MeteorAudio::amplitude_from(size_t first, Nanos t) const {
+  double sum = 0;
+  for (size_t i = first; i < pings_.size() && pings_[i].start <= t; ++i) {
+    const Ping& p = pings_[i];
+    if (p.end() < t) continue;
+    const Nanos age = t - p.start;
+    double a = p.amplitude * std::min(1.0, s_of(age) / s_of(kRise));
+    if (age > kRise + p.plateau) a *= std::exp(-s_of(age - kRise - p.plateau) / s_of(p.decay));
+    sum += a;
+  }
+  return sum;
+}
+
+double MeteorAudio::amplitude(Nanos t) const {
+  return amplitude_from(0, t);
+}
+
+void MeteorAudio::render(std::span<float> out) {
+  const double rate = script_.rate;
+  const double w = 2.0 * std::numbers::pi * tone_hz_ / rate;
+  std::exponential_distribution<double> gap(1.0 / s_of(script_.mean_interval));
+  for (float& sample : out) {
+    const int64_t n = position_++;
+    const Nanos t = ns_of(static_cast<double>(n) / rate);
+    // Each ping draws the next one's start, so that pings keep coming whatever the length.
+    if (t >= pings_.back().start) {
+      draw_ping(pings_.back().start + std::max(ns_of(gap(random_)), Nanos{300ms}));
+    }
+    while (first_live_ < pings_.size() && pings_[first_live_].end() < t) ++first_live_;
+    const double amplitude = amplitude_from(first_live_, t);
+    double v = noise_(random_);
+    if (amplitude > 0) {
+      // The phase runs from sample 0: the distant oscillator never stops.
+      v += amplitude * key(t) * std::sin(w * static_cast<double>(n));
+    }
+    sample = static_cast<float>(v);
+  }
+}
+
+SimMeteorStation::SimMeteorStation(Clock* clock, MeteorScript script) : audio_(std::move(script)) {
+  if (clock) pacer_ = std::make_unique<RealTimePacer>(*clock);
+}
+
+bool SimMeteorStation::read(std::vector<float>& samples, Nanos& first_sample_time) {
+  if (pacer_ ? pacer_->stopped() : stopped_.load()) return false;
+  if (!started_) {
+    started_ = true;
+    start_ = pacer_ ? pacer_->now() : Nanos{0};
+  }
+  samples.resize(kBlockFrames);
+  audio_.render(samples);
+  const auto at = [this](int64_t frame) {
+    return start_ + Nanos{frame * 1'000'000'000 / static_cast<int64_t>(audio_.rate())};
+  };
+  first_sample_time = at(position_);
+  position_ += kBlockFrames;
+  return !pacer_ || pacer_->wait_until(at(position_));
+}
+
+void SimMeteorStation::stop() {
+  if (pacer_) {
+    pacer_->stop();
+  } else {
+    stopped_ = true;
+  }
+}
+
+}  // namespace vela::platform::sim
