@@ -1,6 +1,6 @@
 // Fuzz target: audio samples through the software comparator. Any samples (silence, clipping,
 // NaN from a damaged float file) give changes in increasing order, and how the audio is cut into
-// blocks never changes them.
+// blocks changes them by no more than the rounding of each block's time to the nanosecond.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < whole.size(); ++i) {
     if (!(whole[i] > whole[i - 1])) std::abort();
   }
-  if (!cuts.empty() && run(rate, samples, cuts) != whole) std::abort();
+  if (cuts.empty()) return 0;
+  // Each block's first-sample time is rounded to the nanosecond (at 11025 Hz a sample is not a
+  // whole number of them), so a change may move by that rounding, never more.
+  const std::vector<Nanos> split = run(rate, samples, cuts);
+  if (split.size() != whole.size()) std::abort();
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (std::abs((split[i] - whole[i]).count()) > 2) std::abort();
+  }
   return 0;
 }
