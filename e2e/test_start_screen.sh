@@ -9,7 +9,7 @@ vela_wait_text " nb=" 10
 vela_compare_screen "$E2E_DIR/expected/start_screen.txt"
 vela_check_colours 93 44
 title=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_title}')
-[[ "$title" == "VELA (simulé)" ]] || fail "terminal title is «$title»"
+[[ "$title" == "VELA (simulé)"* ]] || fail "terminal title is «$title»"
 
 # The live clock runs: the hundredths change between two looks.
 first=$(vela_screen | sed -n 4p)

@@ -19,3 +19,10 @@ fi
 build_dir=${VELA_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
 ninja -C "$build_dir"
+
+# The help file of key 'W', where the station looks for it, unless the operator has one.
+station_dir=${VELA_DIR:-${HOME:+$HOME/.vela}}
+station_dir=${station_dir:-.}
+if [[ ! -e "$station_dir/VELA.HLP" ]]; then
+  mkdir -p "$station_dir" && cp share/VELA.HLP "$station_dir/VELA.HLP"
+fi

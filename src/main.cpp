@@ -21,6 +21,7 @@
 #include "platform/keying_watchdog.hpp"
 #include "platform/line_input.hpp"
 #include "platform/linux/alsa_speaker.hpp"
+#include "platform/linux/clock_sync.hpp"
 #include "platform/linux/cp437.hpp"
 #include "platform/linux/dsr_receive_line.hpp"
 #include "platform/linux/keying_trace.hpp"
@@ -41,6 +42,10 @@
 #include "station/station.hpp"
 
 namespace {
+
+constexpr const char* kClockNotSynchronised =
+    "l'horloge du système n'est pas synchronisée : les périodes peuvent être décalées ; "
+    "activez chrony ou systemd-timesyncd (timedatectl set-ntp true)";
 
 namespace linux_dev = vela::platform::linux_dev;
 
@@ -253,7 +258,13 @@ int main(int argc, char** argv) {
     }
 
     vela::platform::Console console;
-    linux_dev::Terminal terminal(simulated ? "VELA (simulé)" : "VELA");
+    // The periods follow the system clock: an unsynchronised one is shown in the title (the
+    // station's own screen has no place for it) and repeated after the run.
+    const bool clock_ok = linux_dev::system_clock_synchronised();
+    if (!clock_ok) notes.push_back(kClockNotSynchronised);
+    std::string title = simulated ? "VELA (simulé)" : "VELA";
+    if (!clock_ok) title += " : horloge non synchronisée";
+    linux_dev::Terminal terminal(title);
     linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
     vela::platform::LineInput input(keyboard, console);
     // The receive line: audio (above), or DSR of the port.

@@ -5,7 +5,7 @@
 
 namespace vela {
 
-// $VELA_DIR if set, else $HOME/.vela.
+// $VELA_DIR if set, else $HOME/.vela, else (no HOME) the current directory.
 std::string dossier_station();
 std::string fichier_aide();     // the help file
 std::string fichier_station();  // the station database

@@ -62,10 +62,15 @@ void emission(Station& s) {
       // Hold until the station's own period begins, refreshing the clock and polling the
       // keyboard; the message goes out at the next attempt.
       while (st.dpdt == 0) {
+        const platform::TimeOfDay fin = st.fff;
         testfin(s);
         aft(s);
         kbb1(s);
-        if (st.dpdt == 0) s.dev.keyboard.idle();
+        // A pass that moved the window on is not paced: each test moves it by two periods,
+        // and catching up with a start far back must not eat into the station's own period.
+        const bool deplacee = fin.ti_hour != st.fff.ti_hour || fin.ti_min != st.fff.ti_min ||
+                              fin.ti_sec != st.fff.ti_sec;
+        if (st.dpdt == 0 && !deplacee) s.dev.keyboard.idle();
       }
     }
     return;
@@ -75,7 +80,13 @@ void emission(Station& s) {
   const bool sends = st.dpdt == 1;
   aft(s);
   kbb1(s);
-  if (sends) txx(s);
+  if (sends) {
+    txx(s);
+  } else {
+    // Nothing goes out: pace the attempt like any waiting loop, so that a cycle repeating
+    // without a pause (sending switched off at a menu reached during it) does not spin.
+    s.dev.keyboard.idle();
+  }
 }
 
 // The key goes up, capture stops and the speaker falls silent, whatever ended the run.

@@ -3,31 +3,102 @@
 #include "station/menu.hpp"
 
 #include "morse/conversion.hpp"
+#include "morse/speed.hpp"
 #include "platform/station_exit.hpp"
 #include "receiver/capture.hpp"
 #include "receiver/capture_buffer.hpp"
+#include "receiver/commandes.hpp"
+#include "schedule/period_dialogs.hpp"
+#include "schedule/transmit_window.hpp"
 #include "screen/main_screen.hpp"
 #include "station/main_loop.hpp"
+#include "station/messages.hpp"
+#include "station/shell_escapes.hpp"
 
 namespace vela {
 
-char maj(char c) { return (c > 0x60 && c < 0x7B) ? static_cast<char>(c - 0x20) : c; }
+char maj(char c) {
+  return (c > 0x60 && c < 0x7B) ? static_cast<char>(c - 0x20) : c;
+}
+
+namespace {
+
+// Runs the command of one key of the dispatch range; unassigned keys do nothing.
+void commande(Station& s, char key) {
+  auto& st = s.st;
+  if (message_key(s, key)) return;
+  switch (key) {
+    case '&':
+      touche_lecture(s);
+      break;
+    case '+':
+      st.pt = plus_rapide(st.pt);
+      break;
+    case '-':
+      st.pt = plus_lent(st.pt, st.fact);
+      break;
+    case '1':
+      touche_effacer(s);
+      break;
+    case 'C':
+      // Capture stays off until the next menu entry; the next key, whatever it is, only
+      // chooses when sending resumes.
+      disableRS(s);
+      s.dev.keyboard.getch();
+      break;
+    case 'I':
+      disableRS(s);
+      if (st.perio == 0) periode(s);
+      hdb(s);
+      zz(s);
+      message_prompt(s);
+      break;
+    case 'L':
+      touche_lissage(s);
+      break;
+    case 'O':
+      touche_dee_moins(s);
+      break;
+    case 'P':
+      periode(s);
+      if (st.hdebu == 0) {
+        hdb(s);
+        zz(s);
+      }
+      message_prompt(s);
+      break;
+    case 'Q':
+      disableRS(s);
+      s.dev.speaker.gate_off();
+      throw platform::StationExit{platform::kExitQuit, ""};
+    case 'R':
+      st.repet = (st.repet == 1) ? 0 : 1;
+      break;
+    case 'S':
+      base_de_donnees(s);
+      break;
+    case 'U':
+      touche_dee_plus(s);
+      break;
+    case 'W':
+      aide(s);
+      break;
+    case 'Y':
+      commande_dos(s);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 void menu(Station& s) {
   aff(s);
   if (s.st.enregistre == 0) razdelta(s);
   attendre_touche(s);
   const int16_t key = static_cast<int16_t>(maj(static_cast<char>(s.dev.keyboard.getch())));
-  if (key >= '&' && key <= 'Z') {
-    switch (key) {
-      case 'Q':
-        disableRS(s);
-        s.dev.speaker.gate_off();
-        throw platform::StationExit{0, ""};
-      default:
-        break;
-    }
-  }
+  if (key >= '&' && key <= 'Z') commande(s, static_cast<char>(key));
   conversion(s);
   aff(s);
 }

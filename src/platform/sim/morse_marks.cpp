@@ -1,23 +1,20 @@
-// Morse timing of a text for the simulated stations (letters, figures and the slash).
+// Morse timing of a text for the simulated stations, with the standard gaps between characters
+// and words.
 #include "platform/sim/morse_marks.hpp"
+
+#include "morse/table.hpp"
 
 namespace vela::platform::sim {
 
 namespace {
 
-// '.' dot, '-' dash; empty for a character without a code.
+// The element digits of a character ('1' dot, '2' dash), from the station's own Morse table;
+// empty for a character without a code.
 std::string_view code_of(char c) {
-  static constexpr std::string_view kLetters[] = {
-      ".-",   "-...", "-.-.", "-..",  ".",   "..-.", "--.",  "....", "..",
-      ".---", "-.-",  ".-..", "--",   "-.",  "---",  ".--.", "--.-", ".-.",
-      "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
-  static constexpr std::string_view kFigures[] = {"-----", ".----", "..---", "...--", "....-",
-                                                  ".....", "-....", "--...", "---..", "----."};
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
-  if (c >= '0' && c <= '9') return kFigures[c - '0'];
-  if (c == '/') return "-..-.";
-  return {};
+  const int row = morse_row(static_cast<uint8_t>(c));
+  if (row < 0) return {};
+  return std::string_view(AA[row] + 1);
 }
 
 }  // namespace
@@ -36,7 +33,7 @@ std::vector<Mark> morse_marks(std::string_view text, Nanos dot, Nanos* length) {
     if (!marks.empty()) units += word_gap ? 6 : 2;  // on top of the gap after each element
     word_gap = false;
     for (char e : code) {
-      const int64_t len = e == '-' ? 3 : 1;
+      const int64_t len = e == '2' ? 3 : 1;
       marks.push_back({dot * units, dot * (units + len)});
       units += len + 1;
     }
