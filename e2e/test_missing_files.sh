@@ -8,7 +8,9 @@ export VELA_DIR="$E2E_TMP/station"
 mkdir -p "$VELA_DIR"
 
 # show KEY [SEARCH]: runs the help ('w') or a search ('s' with its text) and waits for the
-# closing line; the pager, if it shows, is left with 'q'.
+# closing line; the pager, if it waits, is left with one 'q' (again only if it still waits a
+# second later, so that no extra key reaches the closing line).
+alternate() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{alternate_on}'; }
 show() {
   vela_keys "$1"
   if [[ $1 == s ]]; then
@@ -16,10 +18,15 @@ show() {
     vela_keys -l "$2"
     vela_keys Enter
   fi
-  local i
-  for ((i = 0; i < 200; i++)); do
-    vela_screen | grep -qF "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" && return 0
-    vela_screen | grep -q -- "--More--\|(END)" && vela_keys q
+  local i quit_at=-100
+  for ((i = 0; i < 300; i++)); do
+    if [[ "$(alternate)" == 0 ]]; then
+      vela_screen | grep -qF "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" && return 0
+      if ((i - quit_at >= 20)) && vela_screen | grep -q -- "--More--\|(END)"; then
+        vela_keys q
+        quit_at=$i
+      fi
+    fi
     sleep 0.05
   done
   vela_screen >&2
@@ -33,6 +40,12 @@ shown() { { vela_screen; cat "$E2E_TMP/stderr"; } | grep -qF -- "$1"; }
 back_to_menu() {
   vela_keys x
   vela_wait_text "Vitesse TX" 5
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ "$(alternate)" == 1 ]] && return 0
+    sleep 0.05
+  done
+  fail "the station did not take its screen back"
 }
 
 vela_start --sim
