@@ -5,7 +5,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 export VELA_DIR="$E2E_TMP/station"
 mkdir -p "$VELA_DIR"
-# A help file shorter than a page: the pager shows it and ends without a key.
+# A help file shorter than a page: the pager shows it and waits at its end for a key, as on the
+# operator's terminal.
 printf 'VELA - AIDE (essai)\nW  Aide\n' >"$VELA_DIR/VELA.HLP"
 cat >"$VELA_DIR/VELA.DTB" <<'DTB'
 F6ABC    JN18DQ  Paris
@@ -18,6 +19,8 @@ vela_wait_text "Vitesse TX" 10
 
 vela_keys w
 vela_wait_text "VELA - AIDE (essai)" 5
+vela_wait_text "(END)" 5
+vela_keys q
 vela_wait_text "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" 5
 vela_keys x
 vela_wait_text "Vitesse TX" 5

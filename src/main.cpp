@@ -4,22 +4,27 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "morse/key_down_limit.hpp"
 #include "platform/console.hpp"
 #include "platform/devices.hpp"
+#include "platform/keying_watchdog.hpp"
 #include "platform/line_input.hpp"
 #include "platform/linux/alsa_speaker.hpp"
 #include "platform/linux/clock_sync.hpp"
 #include "platform/linux/cp437.hpp"
 #include "platform/linux/dsr_receive_line.hpp"
+#include "platform/linux/keying_trace.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/process_shell.hpp"
 #include "platform/linux/radio_devices.hpp"
@@ -31,7 +36,7 @@
 #include "platform/linux/terminal.hpp"
 #include "platform/linux/terminal_keyboard.hpp"
 #include "platform/linux/tone_keyer.hpp"
-#include "platform/sim/sim_modem_control.hpp"
+#include "platform/sim/unwired_modem_control.hpp"
 #include "platform/station_exit.hpp"
 #include "station/main_loop.hpp"
 #include "station/station.hpp"
@@ -53,12 +58,14 @@ constexpr char kUsage[] =
     "\n"
     "  --port PERIPHERIQUE  port série qui manipule l'émetteur (ou la variable VELA_PORT)\n"
     "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
+    "  --trace-keying FICHIER  chaque changement de la ligne de manipulation noté dans FICHIER\n"
     "%s"
     "  --help               cette aide\n"
     "  --version            la version\n";
 
 struct Options {
   std::string port;
+  std::string trace_keying;
   linux_dev::RxChoice rx;
   linux_dev::TxChoice tx;
   std::string analyse;
@@ -83,6 +90,10 @@ Options parse(int argc, char** argv) {
       o.port = argv[++i];
     } else if (arg.starts_with("--port=")) {
       o.port = std::string(arg.substr(7));
+    } else if (arg == "--trace-keying" && i + 1 < argc) {
+      o.trace_keying = argv[++i];
+    } else if (arg == "--trace-keying") {
+      o.error = "--trace-keying demande le nom du fichier de trace.";
     } else if (arg == "--port") {
       o.error = "--port demande le nom du port série, par exemple --port /dev/ttyUSB0.";
     } else if (arg == "--rx" || arg == "--tx" || arg == "--analyse" || arg.starts_with("--rx=") ||
@@ -197,8 +208,8 @@ int main(int argc, char** argv) {
       }
       serial = std::move(opened.port);
     }
-    std::optional<vela::platform::sim::SimModemControl> sim_port;
-    if (simulated) sim_port.emplace(clock);
+    std::optional<vela::platform::sim::UnwiredModemControl> sim_port;
+    if (simulated) sim_port.emplace();
     vela::platform::ModemControl& line_port =
         simulated ? static_cast<vela::platform::ModemControl&>(*sim_port) : serial->modem_control();
     // With --tx, the keying also sounds a tone on the sound card; DTR goes on as before.
@@ -213,6 +224,21 @@ int main(int argc, char** argv) {
     }
     vela::platform::ModemControl& port =
         tone ? static_cast<vela::platform::ModemControl&>(*tone) : line_port;
+    // The keying line as the station sees it: the trace (when asked for) records what reaches
+    // the port, and the watchdog in front bounds every key-down by the current speed, on a
+    // thread of its own, even if the main thread stalls.
+    std::optional<linux_dev::KeyingTrace> trace;
+    vela::platform::ModemControl* keying = &port;
+    if (!options.trace_keying.empty()) {
+      trace.emplace(port, clock, options.trace_keying);
+      if (!trace->error().empty()) throw std::runtime_error(trace->error());
+      keying = &*trace;
+    }
+    const vela::StationState* speed = nullptr;  // set once the station exists
+    vela::platform::KeyingWatchdog watchdog(*keying, [&speed] {
+      return speed ? vela::duree_max_cle_baissee(speed->pt, speed->fact)
+                   : vela::duree_max_cle_baissee(UINT32_MAX, 1);
+    });
     // The receive line from audio: the sound card, a sound file or, by default without a port,
     // the simulated meteor-scatter station. Opened before the terminal, like the port.
     using RxKind = linux_dev::RxChoice::Kind;
@@ -254,7 +280,8 @@ int main(int argc, char** argv) {
     linux_dev::AlsaSpeaker speaker(clock);
     linux_dev::ProcessShell shell(terminal);
     vela::Station station(
-        vela::platform::Devices{console, keyboard, input, port, *rx, speaker, clock, shell});
+        vela::platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
+    speed = &station.st;
     status = vela::run_station(station, &message);
     if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
     if (auto* audio = dynamic_cast<vela::platform::AudioReceiveLine*>(rx.get())) {
@@ -264,6 +291,7 @@ int main(int argc, char** argv) {
     // The line's thread stops before the station that its handler writes into goes away.
     rx.reset();
     if (!speaker.status().empty()) notes.push_back(speaker.status());
+    if (!watchdog.report().empty()) notes.push_back(watchdog.report());
   } catch (const std::exception& error) {
     message = error.what();
     status = vela::platform::kExitDeviceError;

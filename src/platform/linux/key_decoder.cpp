@@ -237,8 +237,11 @@ void KeyDecoder::csi_final(uint8_t final_byte) {
 void KeyDecoder::ss3_final(uint8_t final_byte) {
   const int key = letter_key(final_byte);
   if (overlong_ || key < 0 || final_byte == 'Z') return;
+  // The digits are bounded like any parameter: a modifier no terminal sends is not a key (and
+  // would overflow an int).
   int modifier = 0;
-  for (char c : sequence_) modifier = modifier * 10 + (c - '0');
+  int unused = 0;
+  if (!parse_params(sequence_, modifier, unused)) return;
   emit_scan(key, modifier);
 }
 

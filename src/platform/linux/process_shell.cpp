@@ -93,8 +93,10 @@ int ProcessShell::spawn_and_wait(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   if (in_fd_ != STDIN_FILENO) posix_spawn_file_actions_adddup2(&actions, in_fd_, STDIN_FILENO);
-  if (out_fd_ != STDOUT_FILENO) {
-    posix_spawn_file_actions_adddup2(&actions, out_fd_, STDOUT_FILENO);
+  if (out_fd_ != STDOUT_FILENO) posix_spawn_file_actions_adddup2(&actions, out_fd_, STDOUT_FILENO);
+  // The command's errors go to the terminal too, also when the station's own standard error
+  // was sent to a file: the operator must see them, and a pager reads its keys from there.
+  if (out_fd_ != STDOUT_FILENO || ::isatty(STDERR_FILENO) == 0) {
     posix_spawn_file_actions_adddup2(&actions, out_fd_, STDERR_FILENO);
   }
   // The command starts with the default actions for the signals the station handles or

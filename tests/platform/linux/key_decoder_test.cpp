@@ -77,6 +77,8 @@ TEST(KeyDecoder, DecodesTheKeysOfCommonTerminals) {
       {"mouse report dropped", "\x1b[<0;10;5Mb", {'b'}},
       {"focus report dropped", "\x1b[Ic", {'c'}},
       {"overlong sequence dropped", "\x1b[" + std::string(40, '1') + "~d", {'d'}},
+      {"ss3 modifier past any terminal's dropped", "\x1bO" + std::string(20, '9') + "Pe", {'e'}},
+      {"csi parameter past any terminal's dropped", "\x1b[" + std::string(20, '9') + "~f", {'f'}},
       {"keys around a sequence", "a\x1b[Bb", {'a', 0, 0x50, 'b'}},
   };
   for (const Case& c : cases) {
