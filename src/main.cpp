@@ -29,6 +29,7 @@
 #include "platform/linux/process_shell.hpp"
 #include "platform/linux/radio_devices.hpp"
 #include "platform/linux/radio_options.hpp"
+#include "platform/linux/realtime.hpp"
 #include "platform/linux/serial_port.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/sound_analysis.hpp"
@@ -234,11 +235,25 @@ int main(int argc, char** argv) {
       if (!trace->error().empty()) throw std::runtime_error(trace->error());
       keying = &*trace;
     }
+    // Keying a real transmitter: real-time priority and locked memory when allowed. The
+    // watchdog's thread starts one step above the keying thread, so a keying thread stuck in a
+    // spin cannot starve the thread that would put the key up; threads started afterwards run at
+    // the keying priority.
+    std::optional<linux_dev::RealtimeStatus> realtime;
+    if (!simulated) realtime = linux_dev::acquire_realtime(linux_dev::kRealtimePriority + 1);
     const vela::StationState* speed = nullptr;  // set once the station exists
     vela::platform::KeyingWatchdog watchdog(*keying, [&speed] {
       return speed ? vela::duree_max_cle_baissee(speed->pt, speed->fact)
                    : vela::duree_max_cle_baissee(UINT32_MAX, 1);
     });
+    if (realtime) {
+      if (realtime->fifo)
+        realtime->fifo = linux_dev::set_thread_priority(linux_dev::kRealtimePriority);
+      if (realtime->fifo) realtime->priority = linux_dev::kRealtimePriority;
+      if (!realtime->fifo || !realtime->memory_locked) {
+        notes.push_back(linux_dev::realtime_sentence(*realtime));
+      }
+    }
     // The receive line from audio: the sound card, a sound file or, by default without a port,
     // the simulated meteor-scatter station. Opened before the terminal, like the port.
     using RxKind = linux_dev::RxChoice::Kind;

@@ -49,6 +49,12 @@ RealtimeStatus acquire_realtime(int priority) {
   return status;
 }
 
+bool set_thread_priority(int priority) {
+  sched_param param{};
+  param.sched_priority = priority;
+  return sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+}
+
 std::string realtime_sentence(const RealtimeStatus& status) {
   if (status.fifo && status.memory_locked) {
     return "priorité temps réel " + std::to_string(status.priority) + " et mémoire verrouillée";

@@ -21,6 +21,9 @@ struct RealtimeStatus {
 // then inherit the policy.
 RealtimeStatus acquire_realtime(int priority = kRealtimePriority);
 
+// Moves the calling thread to another SCHED_FIFO priority; false when it could not.
+bool set_thread_priority(int priority);
+
 // One sentence for the operator on what was obtained and, when something is missing, how to
 // grant it.
 std::string realtime_sentence(const RealtimeStatus& status);

@@ -3,12 +3,14 @@
 #include "platform/linux/realtime.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace vela::platform::linux_dev {
 namespace {
@@ -49,6 +51,33 @@ TEST(Realtime, ReportsExactlyWhatTheProcessObtained) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: policy, 2: priority, 4: memory lock mismatch";
+}
+
+TEST(Realtime, AThreadStartedAboveTheKeyingPriorityStaysAboveIt) {
+  // The watchdog's order of start: raise, start the thread, come back down.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!acquire_realtime(kRealtimePriority + 1).fifo)
+      _exit(0);  // not allowed here: nothing to check
+    int watcher_priority = -1;
+    std::thread watcher([&] {
+      sched_param p{};
+      int policy = 0;
+      pthread_getschedparam(pthread_self(), &policy, &p);
+      watcher_priority = policy == SCHED_FIFO ? p.sched_priority : -1;
+    });
+    watcher.join();
+    if (!set_thread_priority(kRealtimePriority)) _exit(1);
+    sched_param own{};
+    sched_getparam(0, &own);
+    _exit(watcher_priority == kRealtimePriority + 1 && own.sched_priority == kRealtimePriority ? 0
+                                                                                               : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: could not lower, 2: priorities not as expected";
 }
 
 TEST(Realtime, SentenceNamesWhatIsMissingAndHowToGrantIt) {
