@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config git libgtest-dev libgmock-dev
-  libncurses-dev libasound2-dev libsndfile1-dev tmux clang clang-format util-linux grep)
+  libncurses-dev libasound2-dev libsndfile1-dev tmux clang libclang-rt-14-dev clang-format
+  util-linux grep)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
