@@ -14,61 +14,13 @@
 #include <vector>
 
 #include "platform/linux/dsr_receive_line.hpp"
+#include "support/timed_serial_io.hpp"
 
 using namespace vela::platform;
 using namespace vela::platform::linux_dev;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-// A port whose wait for changes behaves like the kernel's: it returns on a change that comes
-// while it waits; a change that comes while nobody waits shows only in the counters.
-class TimedSerialIo : public SerialIo {
- public:
-  int get_lines(int& bits) override {
-    std::lock_guard lock(m_);
-    bits = lines_;
-    return 0;
-  }
-  int set_lines(int) override { return 0; }
-  int clear_lines(int) override { return 0; }
-  int wait_change(int) override {
-    std::unique_lock lock(m_);
-    if (shut_) return EINTR;
-    const uint64_t seen = gen_;
-    cv_.wait(lock, [&] { return gen_ != seen || shut_; });
-    return shut_ ? EINTR : 0;
-  }
-  int counters(LineCounters& out) override {
-    std::lock_guard lock(m_);
-    out = c_;
-    return 0;
-  }
-  void toggle_dsr() {
-    {
-      std::lock_guard lock(m_);
-      lines_ ^= kLineDsr;
-      ++c_.dsr;
-      ++gen_;
-    }
-    cv_.notify_one();
-  }
-  void shut() {
-    {
-      std::lock_guard lock(m_);
-      shut_ = true;
-    }
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  int lines_ = 0;
-  LineCounters c_;
-  uint64_t gen_ = 0;
-  bool shut_ = false;
-};
 
 class SteadyClock : public Clock {
  public:
@@ -104,7 +56,7 @@ int main() {
   const int rates[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000};
   int best = 0;
   for (int rate : rates) {
-    TimedSerialIo io;
+    vela::testing::TimedSerialIo io;
     SteadyClock clock;
     std::atomic<uint64_t> delivered{0};
     std::atomic<clockid_t> reader_cpu{0};

@@ -1,6 +1,6 @@
 // Benchmark of the audio receive path: CPU cost of the comparator per second of audio at the
 // usual rates, and the timing error of its changes against the true zero crossings.
-#include "platform/comparator.hpp"
+#include "platform/dsp/comparator.hpp"
 
 #include <time.h>
 
@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "../tests/support/soundcard_signals.hpp"
+#include "app/radio_devices.hpp"
 #include "platform/sim/sim_meteor_station.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using vela::platform::Comparator;
+using vela::platform::Mark;
 using vela::platform::Nanos;
-using vela::platform::sim::Mark;
 using vela::testing::KeyedTone;
 using vela::testing::Rendered;
 using vela::testing::to_s;
@@ -31,7 +32,7 @@ double thread_cpu_seconds() {
 std::vector<Mark> text_every_few_seconds(Nanos total) {
   std::vector<Mark> marks;
   Nanos length;
-  const auto one = vela::platform::sim::morse_marks("QQ1QQ QQ0QQ 26 26", 6ms, &length);
+  const auto one = vela::morse_marks("QQ1QQ QQ0QQ 26 26", 6ms, &length);
   for (Nanos start = 1s; start + length < total; start += length + 1s) {
     for (const Mark& m : one) marks.push_back({start + m.start, start + m.end});
   }
@@ -69,7 +70,7 @@ void cost(uint32_t rate) {
 
 // The simulated station of the default run: rendering its audio and comparing it.
 void simulated_station() {
-  vela::platform::sim::MeteorAudio audio(vela::platform::sim::MeteorScript{});
+  vela::platform::sim::MeteorAudio audio(vela::app::simulated_sky(1));
   Comparator c(audio.rate());
   std::vector<float> block(audio.rate() / 100);
   std::vector<Nanos> changes;
@@ -121,10 +122,7 @@ void timing(uint32_t rate, double hz, double snr_db, double edge_ms = 0) {
   };
   for (Nanos t : changes) {
     const double s = to_s(t);
-    const auto it = std::lower_bound(r.crossings_s.begin(), r.crossings_s.end(), s);
-    double e = 1.0;
-    if (it != r.crossings_s.end()) e = std::min(e, *it - s);
-    if (it != r.crossings_s.begin()) e = std::min(e, s - *(it - 1));
+    const double e = vela::testing::to_nearest_crossing(r.crossings_s, s);
     if (e < 0.25 / hz) {
       errors_us.push_back(e * 1e6);
       if (inner(s)) inner_us.push_back(e * 1e6);

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "platform/dsp/pcm_analysis.hpp"
+#include "platform/dsp/square_wave.hpp"
 #include "platform/linux/alsa_speaker.hpp"
-#include "platform/linux/pcm_analysis.hpp"
-#include "platform/linux/square_wave.hpp"
 #include "platform/sim/sim_devices.hpp"
 #include "platform/station_exit.hpp"
 #include "platform/types.hpp"

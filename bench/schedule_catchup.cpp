@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "control/main_loop.hpp"
 #include "platform/sim/sim_devices.hpp"
 #include "schedule/transmit_window.hpp"
-#include "station/main_loop.hpp"
 #include "station/station.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/comparator.hpp"
+#include "platform/dsp/comparator.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${VELA_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+cmake -S . -B "$build_dir" -G Ninja -DVELA_WERROR=ON "$@" >/dev/null
 ninja -C "$build_dir"
 
 # The help file of key 'W', where the station looks for it, unless the operator has one.

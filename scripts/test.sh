@@ -12,22 +12,19 @@ scripts/setup.sh
 ctest --test-dir "${VELA_BUILD_DIR:-build}" --output-on-failure -j2
 [[ ${VELA_QUICK:-0} == 1 ]] && exit 0
 
-# The tests whose code runs on more than one thread: capture handler and buffer clear, sound,
-# keyer and its watchdog, receive lines, the Linux clock and serial port.
-threaded='*Capture*:*Handler*:*Arming*:*Playback*:*Alsa*:*SquareWave*:*ReceiveLine*:*ToneLine*'
-threaded+=':*Keyer*:*Keying*:*LinuxClock*:*Serial*:*Realtime*:*Soak*:*Pulled*:*Comparator*'
-
 stage "unit tests under address and undefined-behaviour sanitizers"
-cmake -S . -B build-asan -G Ninja -DVELA_SANITIZE="address;undefined" >/dev/null
+cmake -S . -B build-asan -G Ninja -DVELA_WERROR=ON -DVELA_SANITIZE="address;undefined" >/dev/null
 ninja -C build-asan -j2 vela_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-asan/vela_tests --gtest_brief=1
 
-stage "threaded tests under the thread sanitizer"
-cmake -S . -B build-tsan -G Ninja -DVELA_SANITIZE=thread >/dev/null
+# Every unit test runs under the thread sanitizer too: a test that starts a thread can never be
+# left out of it.
+stage "unit tests under the thread sanitizer"
+cmake -S . -B build-tsan -G Ninja -DVELA_WERROR=ON -DVELA_SANITIZE=thread >/dev/null
 ninja -C build-tsan -j2 vela_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  build-tsan/vela_tests --gtest_brief=1 --gtest_filter="$threaded"
+  build-tsan/vela_tests --gtest_brief=1
 
 stage "fuzz targets"
 scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-20}"

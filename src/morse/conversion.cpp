@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "morse/table.hpp"
-#include "station/menu.hpp"
 
 namespace vela {
+
+char maj(char c) {
+  return (c > 0x60 && c < 0x7B) ? static_cast<char>(c - 0x20) : c;
+}
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 namespace vela {
 
+// Upper case of one character, 'a' to 'z' only.
+char maj(char c);
 void conversion(Station& s);
 
 }  // namespace vela

@@ -26,6 +26,12 @@ struct Date {
   int8_t da_mon = 0;
 };
 
+// One key-down stretch of a Morse sending, from the start of the sending.
+struct Mark {
+  Nanos start;
+  Nanos end;
+};
+
 // One timer step is one step of the PC interval timer's free-running 16-bit down-count in its
 // usual square-wave mode: 1 / (2 x 1 193 182) s, about 0.419 us.
 inline constexpr int64_t kTimerStepsPerSecond = 2 * 1'193'182;

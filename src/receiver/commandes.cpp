@@ -5,7 +5,7 @@
 #include "receiver/capture_buffer.hpp"
 #include "receiver/playback.hpp"
 #include "receiver/smoothing.hpp"
-#include "station/main_loop.hpp"
+#include "screen/key_waits.hpp"
 
 namespace vela {
 

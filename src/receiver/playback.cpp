@@ -8,12 +8,12 @@
 #include "receiver/capture_buffer.hpp"
 #include "receiver/smoothing.hpp"
 #include "screen/primitives.hpp"
+#include "screen/receiver_lines.hpp"
 
 namespace vela {
 
 namespace {
 
-constexpr uint16_t kClip = 2000;
 constexpr uint16_t kFirstPlayPasses = 3;
 constexpr uint16_t kShiftStep = 10;
 
@@ -21,8 +21,8 @@ constexpr uint16_t kShiftStep = 10;
 // statistics of the capped entries.
 void ecreter(StationState& st) {
   for (uint32_t l = 0; l < st.ee; ++l) {
-    if (st.delta_t[l].load(std::memory_order_relaxed) > kClip) {
-      st.delta_t[l].store(kClip, std::memory_order_relaxed);
+    if (st.delta_t[l].load(std::memory_order_relaxed) > kEcretage) {
+      st.delta_t[l].store(kEcretage, std::memory_order_relaxed);
     }
   }
   statistiques(st);
@@ -70,20 +70,6 @@ void decode(Station& s) {
     }
   }
   hp.end_playback();
-}
-
-void affbuf(Station& s, uint16_t l) {
-  auto& c = s.dev.console;
-  // decode never lets ee be 0; a guard all the same against a division by zero.
-  const uint16_t ee = s.st.ee == 0 ? 1 : s.st.ee;
-  c.window(1, 25, 80, 25);
-  c.clrscr();
-  c.cprintf("nbt=%u cour=%u", unsigned{s.st.ee}, unsigned{l});
-  // Past the end the column lies beyond the window, where the marker follows the text; it is
-  // held within 16 bits so that it never wraps back into the window.
-  const uint32_t colonne = 20 + uint32_t{60} * l / ee;
-  PR(c, static_cast<int16_t>(std::min<uint32_t>(colonne, INT16_MAX)), 1, "\xDB");
-  c.window(1, 1, 80, 25);
 }
 
 }  // namespace vela

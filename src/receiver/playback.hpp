@@ -14,7 +14,5 @@ namespace vela {
 // Left shift moves back 10 entries, right shift forward 10; any waiting key stops it and is
 // left waiting.
 void decode(Station& s);
-// The position bar on row 25: "nbt=<ee> cour=<l>" and a block at column 20 + 60 l / ee.
-void affbuf(Station& s, uint16_t l);
 
 }  // namespace vela

@@ -1,12 +1,13 @@
-// One smoothing pass over the capture buffer, and the statistics line.
+// One smoothing pass over the capture buffer and the statistics.
 // Entries are read and written whole (atomic 16-bit), since capture may still be armed.
 #include "receiver/smoothing.hpp"
+
+#include "screen/receiver_lines.hpp"
 
 namespace vela {
 
 namespace {
 
-constexpr uint16_t kClip = 2000;
 constexpr uint16_t kClipLead = 4;
 
 uint16_t lire(const StationState& st, uint32_t index) {
@@ -39,7 +40,7 @@ void lissage(Station& s) {
   for (uint32_t l = 0; l < st.ee; ++l) {
     // The clip runs four entries ahead of the average, and never past the last entry.
     const uint32_t ahead = l + kClipLead;
-    if (ahead < kCaptureEntries && lire(st, ahead) > kClip) ecrire(st, ahead, kClip);
+    if (ahead < kCaptureEntries && lire(st, ahead) > kEcretage) ecrire(st, ahead, kEcretage);
     // A full buffer has no entry after 9999: the last entry is averaged with itself, so it
     // keeps its value.
     const uint16_t next = l + 1 < kCaptureEntries ? lire(st, l + 1) : lire(st, l);
@@ -49,23 +50,6 @@ void lissage(Station& s) {
   statistiques(st);
   ++st.lisse;
   lecture(s);
-}
-
-void lecture(Station& s) {
-  auto& st = s.st;
-  auto& c = s.dev.console;
-  c.window(2, 8, 79, 9);
-  const uint16_t nb = st.delta_ecr.load(std::memory_order_acquire);
-  const uint16_t ct = nb < kCaptureEntries ? lire(st, nb) : 0;
-  c.cprintf(" min=%04u", unsigned{st.min});
-  c.cprintf(" moy=%04u", unsigned{st.moy});
-  c.cprintf(" max=%05u", unsigned{st.max});
-  c.cprintf(" mx=%01u", unsigned{st.mx.load(std::memory_order_relaxed)});
-  c.cprintf(" lisse=%02u", unsigned{st.lisse});
-  c.cprintf(" dee=%03u", unsigned{st.dee});
-  c.cprintf(" dec=%03u", unsigned{st.dec});
-  c.cprintf(" nb=%06u ct=%05u", unsigned{nb}, unsigned{ct});
-  c.window(1, 1, 80, 25);
 }
 
 }  // namespace vela

@@ -6,20 +6,12 @@
 #include <cstdint>
 
 #include "screen/clock_lines.hpp"
+#include "screen/key_waits.hpp"
 #include "screen/primitives.hpp"
-#include "station/main_loop.hpp"
 
 namespace vela {
 
 namespace {
-
-// The interior of the command panel, where both dialogs draw.
-void zone_dialogue(platform::Console& c) {
-  c.window(2, 16, 79, 23);
-}
-void plein_ecran(platform::Console& c) {
-  c.window(1, 1, 80, 25);
-}
 
 struct Choix {
   int16_t colonne;

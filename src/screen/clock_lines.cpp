@@ -2,22 +2,16 @@
 // and the capture count in place.
 #include "screen/clock_lines.hpp"
 
+#include "screen/primitives.hpp"
+
 namespace vela {
-
-namespace {
-
-void full_screen(platform::Console& c) {
-  c.window(1, 1, platform::kScreenWidth, platform::kScreenHeight);
-}
-
-}  // namespace
 
 // The four parts follow one another without positioning: the columns hold because every
 // number has two digits and the year four.
 void aftime(Station& s) {
   auto& c = s.dev.console;
   auto& st = s.st;
-  full_screen(c);
+  plein_ecran(c);
   c.gotoxy(2, 4);
   st.auj = s.dev.clock.getdate();
   c.cprintf(" Date=%02d/%02d/%02d", static_cast<int>(st.auj.da_day),
@@ -29,7 +23,7 @@ void aftime(Station& s) {
             static_cast<int>(st.dep.ti_min), static_cast<int>(st.dep.ti_sec));
   c.cprintf(" *** H Stop=%02d:%02d:%02d ", static_cast<int>(st.fff.ti_hour),
             static_cast<int>(st.fff.ti_min), static_cast<int>(st.fff.ti_sec));
-  full_screen(c);
+  plein_ecran(c);
 }
 
 // Overwrites in place, clearing nothing: the date line and the statistics line have put their
@@ -44,7 +38,7 @@ void aft(Station& s) {
             static_cast<int>(st.maint.ti_hund));
   c.window(64, 8, 70, 8);
   c.cprintf("%06u", static_cast<unsigned>(st.delta_ecr.load()));
-  full_screen(c);
+  plein_ecran(c);
 }
 
 }  // namespace vela

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "receiver/smoothing.hpp"
 #include "screen/clock_lines.hpp"
 #include "screen/primitives.hpp"
+#include "screen/receiver_lines.hpp"
 
 namespace vela {
 
@@ -51,10 +51,6 @@ size_t message_length(const StationState& st) {
   return strnlen(st.string, sizeof st.string);
 }
 
-void full_screen(platform::Console& c) {
-  c.window(1, 1, platform::kScreenWidth, platform::kScreenHeight);
-}
-
 // Ten fields one after another from column 2 of row 6; every width is a minimum, so a wider
 // value pushes the rest of the line to the right.
 void status_line(Station& s) {
@@ -81,7 +77,7 @@ void status_line(Station& s) {
 // frame's edges on row 15, and the rule of row 9 is drawn after the statistics line.
 void aff(Station& s) {
   auto& c = s.dev.console;
-  full_screen(c);
+  plein_ecran(c);
   c.clrscr();
   cadre(c, 1, 1, 24, 80);
   PR(c, 2, 2, "      VELA V3.0, 10-12-95");
@@ -98,10 +94,10 @@ void aff(Station& s) {
 
 void afm(Station& s) {
   auto& c = s.dev.console;
-  c.window(2, 16, 79, 23);
+  zone_dialogue(c);
   c.clrscr();
   for (const Label& label : kLabels) PR(c, label.colonne, label.ligne, label.text);
-  full_screen(c);
+  plein_ecran(c);
 }
 
 // A message longer than the row scrolls the one-row window, leaving only its end in view.
@@ -111,7 +107,7 @@ void afmsg(Station& s) {
   c.clrscr();
   c.write(" MSG=");
   c.write(std::string_view(s.st.string, message_length(s.st)));
-  full_screen(c);
+  plein_ecran(c);
 }
 
 }  // namespace vela

@@ -4,6 +4,14 @@
 
 namespace vela {
 
+void plein_ecran(platform::Console& c) {
+  c.window(1, 1, platform::kScreenWidth, platform::kScreenHeight);
+}
+
+void zone_dialogue(platform::Console& c) {
+  c.window(2, 16, 79, 23);
+}
+
 namespace {
 
 constexpr const char* kRuleLeft = "\xCC";

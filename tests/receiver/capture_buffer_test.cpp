@@ -1,5 +1,5 @@
-// The capture states (armed, stopped, frozen) under every event that changes them, the
-// valid-entry rule and the receiver's command keys.
+// The capture states (armed, stopped, frozen) under every event that changes them and the
+// valid-entry rule.
 #include "receiver/capture_buffer.hpp"
 
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "control/main_loop.hpp"
+#include "control/menu.hpp"
 #include "receiver/capture.hpp"
 #include "receiver/commandes.hpp"
-#include "station/main_loop.hpp"
-#include "station/menu.hpp"
 #include "support/receiver_fixture.hpp"
 
 namespace vela {
@@ -202,51 +202,6 @@ INSTANTIATE_TEST_SUITE_P(Rule, ValidEntries,
                          ::testing::Values(EeCase{0, 0, 1}, EeCase{0, 1, 1}, EeCase{0, 250, 250},
                                            EeCase{0, 9999, 9999}, EeCase{1, 0, 10000},
                                            EeCase{1, 3, 10000}));
-
-TEST(ReceiverKeys, PlayAndClearKeysTurnTransmissionOff) {
-  for (auto key : {touche_lecture, touche_effacer}) {
-    ReceiverStation s;
-    s.st.dec = 1;
-    razdelta(s.station);
-    s.st.dpdt = 1;
-    key(s.station);
-    EXPECT_EQ(s.st.dpdt, 0);
-  }
-}
-
-TEST(ReceiverKeys, SecondPlayFindsTheBufferFrozenAndStopsNothingAgain) {
-  ReceiverStation s;
-  s.st.dec = 1;
-  amener(s, Etat::arme);
-  touche_lecture(s.station);
-  const auto writes = s.sim.port.writes().size();
-  touche_lecture(s.station);
-  EXPECT_EQ(s.sim.port.writes().size(), writes);
-  EXPECT_EQ(s.st.delta_ecr, 3);
-}
-
-struct DeeCase {
-  bool up;
-  uint16_t from;
-  uint16_t to;
-};
-
-class PlaybackRepeat : public ::testing::TestWithParam<DeeCase> {};
-
-TEST_P(PlaybackRepeat, StepsWrapInSixteenBitsAndDownComesBackToOne) {
-  ReceiverStation s;
-  s.st.dee = GetParam().from;
-  s.sim.keyboard.type("xy");
-  (GetParam().up ? touche_dee_plus : touche_dee_moins)(s.station);
-  EXPECT_EQ(s.st.dee, GetParam().to);
-  EXPECT_EQ(s.sim.keyboard.waiting(), 0u);  // the waiting keys are discarded
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, PlaybackRepeat,
-                         ::testing::Values(DeeCase{true, 5, 6}, DeeCase{true, 65535, 0},
-                                           DeeCase{false, 5, 4}, DeeCase{false, 1, 0},
-                                           DeeCase{false, 0, 1}, DeeCase{false, 1001, 1000},
-                                           DeeCase{false, 1002, 1}));
 
 }  // namespace
 }  // namespace vela

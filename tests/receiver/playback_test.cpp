@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/receiver_lines.hpp"
 #include "support/receiver_fixture.hpp"
 
 namespace vela {

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "control/main_loop.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "station/main_loop.hpp"
 #include "station/station.hpp"
 
 namespace vela::testing {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/comparator.hpp"
-#include "platform/sim/morse_marks.hpp"
+#include "morse/morse_marks.hpp"
+#include "platform/dsp/comparator.hpp"
 #include "platform/types.hpp"
 
 namespace vela::testing {
@@ -38,7 +38,7 @@ inline double to_s(platform::Nanos t) {
 }
 
 // The tone keyed by `marks` (hard edges), plus noise, `total` long.
-inline Rendered render_keyed(const KeyedTone& k, const std::vector<platform::sim::Mark>& marks,
+inline Rendered render_keyed(const KeyedTone& k, const std::vector<platform::Mark>& marks,
                              platform::Nanos total) {
   Rendered r;
   const auto n = static_cast<size_t>(to_s(total) * k.rate);
@@ -92,6 +92,15 @@ inline std::vector<platform::Nanos> compare(platform::Comparator& c,
     c.process({samples.data() + i, len}, t, changes);
   }
   return changes;
+}
+
+// Distance in seconds from `s` to the nearest of the sorted true crossings (1 s when none).
+inline double to_nearest_crossing(const std::vector<double>& crossings_s, double s) {
+  const auto it = std::lower_bound(crossings_s.begin(), crossings_s.end(), s);
+  double e = 1.0;
+  if (it != crossings_s.end()) e = std::min(e, *it - s);
+  if (it != crossings_s.begin()) e = std::min(e, s - *(it - 1));
+  return e;
 }
 
 }  // namespace vela::testing

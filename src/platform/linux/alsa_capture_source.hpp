@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/audio_source.hpp"
-#include "platform/capture_time_base.hpp"
 #include "platform/clock.hpp"
+#include "platform/dsp/capture_time_base.hpp"
 
 struct _snd_pcm;
 struct _snd_config;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/dsp/square_wave.hpp"
 #include "platform/linux/pcm_sink.hpp"
-#include "platform/linux/square_wave.hpp"
 #include "platform/speaker.hpp"
 
 namespace vela::platform::linux_dev {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/clock.hpp"
-#include "platform/line_dispatch.hpp"
+#include "platform/common/line_dispatch.hpp"
 #include "platform/linux/serial_io.hpp"
 
 namespace vela::platform::linux_dev {

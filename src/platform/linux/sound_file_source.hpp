@@ -12,7 +12,7 @@
 
 #include "platform/audio_source.hpp"
 #include "platform/clock.hpp"
-#include "platform/real_time_pacer.hpp"
+#include "platform/common/real_time_pacer.hpp"
 
 struct sf_private_tag;
 

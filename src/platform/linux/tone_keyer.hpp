@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/keyed_tone.hpp"
+#include "platform/dsp/keyed_tone.hpp"
 #include "platform/linux/pcm_sink.hpp"
 #include "platform/modem_control.hpp"
 

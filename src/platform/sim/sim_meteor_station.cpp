@@ -39,9 +39,8 @@ MeteorAudio::MeteorAudio(MeteorScript script)
     : script_(std::move(script)), random_(script_.seed), noise_(0.0, script_.noise_rms) {
   std::uniform_real_distribution<double> pitch(0.96, 1.04);
   tone_hz_ = script_.tone_hz * pitch(random_);
-  Nanos length{0};
-  marks_ = morse_marks(script_.text, script_.dot, &length);
-  cycle_ = length + 7 * script_.dot;
+  marks_ = script_.marks;
+  cycle_ = (marks_.empty() ? Nanos{0} : marks_.back().end) + 7 * script_.dot;
   draw_ping(script_.first_ping);
 }
 

@@ -13,13 +13,15 @@
 
 #include "platform/audio_source.hpp"
 #include "platform/clock.hpp"
-#include "platform/real_time_pacer.hpp"
-#include "platform/sim/morse_marks.hpp"
+#include "platform/common/real_time_pacer.hpp"
+#include "platform/types.hpp"
 
 namespace vela::platform::sim {
 
 struct MeteorScript {
-  std::string text = "QQ1QQ QQ0QQ 26 26";
+  // The distant station's text keyed at `dot` from time 0 (the station's Morse of "QQ1QQ QQ0QQ
+  // 26 26" at its start-up); sent again and again, a word gap apart.
+  std::vector<Mark> marks;
   Nanos dot = std::chrono::milliseconds{6};  // 1000 letters a minute
   double tone_hz = 1000.0;                   // the actual pitch is drawn within 4% of it
   uint32_t rate = 16000;

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/dsp/pcm_analysis.hpp"
 #include "platform/linux/alsa_pcm.hpp"
-#include "platform/linux/pcm_analysis.hpp"
 #include "platform/sim/virtual_clock.hpp"
 #include "support/audio_devices.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "platform/audio_line_feed.hpp"
+#include "platform/common/audio_line_feed.hpp"
 #include "support/soundcard_files.hpp"
 #include "support/soundcard_signals.hpp"
 
@@ -21,7 +21,7 @@ using platform::linux_dev::SoundFileSource;
 // One HSCW text keyed on a tone, with a second of noise before it.
 Rendered hscw_signal(uint32_t rate, double snr_db) {
   Nanos length;
-  auto marks = platform::sim::morse_marks("QQ1QQ QQ0QQ 26 26", 6ms, &length);
+  auto marks = morse_marks("QQ1QQ QQ0QQ 26 26", 6ms, &length);
   for (auto& m : marks) {
     m.start += 1s;
     m.end += 1s;

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/comparator.hpp"
+#include "app/radio_devices.hpp"
+#include "platform/dsp/comparator.hpp"
 #include "support/soundcard_signals.hpp"
 
 namespace vela::testing {
@@ -25,19 +26,17 @@ std::vector<float> render(MeteorAudio& audio, Nanos length) {
 }
 
 TEST(SimMeteorStation, TheSeedFixesTheAudio) {
-  MeteorScript a, b;
-  a.seed = b.seed = 7;
+  const MeteorScript a = app::simulated_sky(7), b = app::simulated_sky(7);
   MeteorAudio first(a), again(b);
   EXPECT_EQ(render(first, 20s), render(again, 20s));
-  MeteorScript c;
-  c.seed = 8;
+  const MeteorScript c = app::simulated_sky(8);
   MeteorAudio other(c), third(a);
   EXPECT_NE(render(other, 20s), render(third, 20s));
 }
 
 // Pings keep coming at random moments, decay in 0.1 to 2 s, and some are long bursts.
 TEST(SimMeteorStation, PingsHaveTheirShapes) {
-  MeteorAudio audio(MeteorScript{});
+  MeteorAudio audio(app::simulated_sky(1));
   render(audio, 180s);
   const auto& pings = audio.pings();
   ASSERT_GE(pings.size(), 15u);
@@ -65,7 +64,7 @@ TEST(SimMeteorStation, PingsHaveTheirShapes) {
 // Through the comparator: changes come only during pings, at the station's pitch, and where the
 // ping is strong they are grouped in marks of 1 or 3 dots with gaps of 1, 3 or 7 dots.
 TEST(SimMeteorStation, PingsCarryTheToneAndTheMorseRhythm) {
-  MeteorScript script;
+  const MeteorScript script = app::simulated_sky(1);
   MeteorAudio audio(script);
   const auto samples = render(audio, 60s);
   platform::Comparator comparator(script.rate);

@@ -1,0 +1,248 @@
+// Start-up of a real run, in order: terminal check and locale, signals, the keying path (port,
+// tone, trace, priority, watchdog), the receive line, the terminal and the other devices, then
+// the station; after it, the notes about the devices and the simulated run.
+#include "app/run.hpp"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/radio_devices.hpp"
+#include "control/main_loop.hpp"
+#include "morse/key_down_limit.hpp"
+#include "platform/common/keying_watchdog.hpp"
+#include "platform/console.hpp"
+#include "platform/devices.hpp"
+#include "platform/line_input.hpp"
+#include "platform/linux/alsa_speaker.hpp"
+#include "platform/linux/clock_sync.hpp"
+#include "platform/linux/cp437.hpp"
+#include "platform/linux/dsr_receive_line.hpp"
+#include "platform/linux/keying_trace.hpp"
+#include "platform/linux/linux_clock.hpp"
+#include "platform/linux/process_shell.hpp"
+#include "platform/linux/realtime.hpp"
+#include "platform/linux/serial_port.hpp"
+#include "platform/linux/signals.hpp"
+#include "platform/linux/terminal.hpp"
+#include "platform/linux/terminal_keyboard.hpp"
+#include "platform/linux/tone_keyer.hpp"
+#include "platform/sim/unwired_modem_control.hpp"
+#include "platform/station_exit.hpp"
+#include "station/station.hpp"
+
+namespace vela::app {
+
+namespace {
+
+namespace linux_dev = platform::linux_dev;
+
+constexpr const char* kClockNotSynchronised =
+    "l'horloge du système n'est pas synchronisée : les périodes peuvent être décalées ; "
+    "activez chrony ou systemd-timesyncd (timedatectl set-ntp true)";
+
+// Thrown by the assembly when a device cannot be opened: its sentence, status 2, and the
+// terminal never taken.
+struct DeviceRefused {
+  std::string sentence;
+};
+
+// Sentences from the devices come as UTF-8 or, when meant for the screen too, as code page
+// 437: anything that is not valid UTF-8 is taken as CP437.
+std::string for_terminal(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x06 ? 2
+                          : (lead >> 4) == 0x0E ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (length == 0 || i + length > text.size()) return linux_dev::cp437_to_utf8(text);
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return linux_dev::cp437_to_utf8(text);
+      }
+    }
+    i += length;
+  }
+  return text;
+}
+
+// Text on the terminal is UTF-8 whatever the locale says about the rest.
+void use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::string_view(codeset) != "UTF-8") {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+  }
+}
+
+// Keying a real transmitter: real-time priority and locked memory when allowed. The watchdog's
+// thread starts one step above the keying thread, so a keying thread stuck in a spin cannot
+// starve the thread that would put the key up; threads started afterwards run at the keying
+// priority.
+void lower_to_keying_priority(std::optional<linux_dev::RealtimeStatus>& realtime,
+                              std::vector<std::string>& notes) {
+  if (!realtime) return;
+  if (realtime->fifo) realtime->fifo = linux_dev::set_thread_priority(linux_dev::kRealtimePriority);
+  if (realtime->fifo) realtime->priority = linux_dev::kRealtimePriority;
+  if (!realtime->fifo || !realtime->memory_locked) {
+    notes.push_back(linux_dev::realtime_sentence(*realtime));
+  }
+}
+
+// The receive line from audio: the sound card, a sound file or, by default without a port, the
+// simulated meteor-scatter station; null for the port's DSR.
+std::unique_ptr<platform::AudioReceiveLine> open_audio_line(const Options& options, bool simulated,
+                                                            platform::Clock& clock) {
+  using RxKind = RxChoice::Kind;
+  const RxKind kind = options.rx.kind != RxKind::kDefault ? options.rx.kind
+                      : simulated                         ? RxKind::kSim
+                                                          : RxKind::kSerial;
+  if (kind == RxKind::kSerial) return nullptr;
+  std::string sentence;
+  RxChoice choice = options.rx;
+  choice.kind = kind;
+  auto line = open_audio_receive_line(choice, clock, sentence);
+  if (!line) throw DeviceRefused{sentence};
+  return line;
+}
+
+// The devices opened in order, the station run on them; the notes about the devices are added
+// to `notes`. Throws DeviceRefused before the terminal is taken.
+int run_on_devices(const Options& options, bool simulated, std::string& message,
+                   std::vector<std::string>& notes) {
+  linux_dev::LinuxClock clock;
+  // The port first: when it cannot be opened the terminal is left untouched.
+  std::unique_ptr<linux_dev::SerialPort> serial;
+  std::optional<platform::sim::UnwiredModemControl> sim_port;
+  if (simulated) {
+    sim_port.emplace();
+  } else {
+    linux_dev::SerialOpen opened = linux_dev::open_serial_port(options.port);
+    if (!opened.port) throw DeviceRefused{opened.error};
+    serial = std::move(opened.port);
+  }
+  platform::ModemControl& line_port =
+      simulated ? static_cast<platform::ModemControl&>(*sim_port) : serial->modem_control();
+  // With --tx, the keying also sounds a tone on the sound card; DTR goes on as before.
+  std::unique_ptr<linux_dev::ToneKeyer> tone;
+  if (options.tx.tone) {
+    std::string sentence;
+    tone = linux_dev::ToneKeyer::open(line_port, clock, options.tx.device, sentence);
+    if (!tone) throw DeviceRefused{sentence};
+  }
+  platform::ModemControl& port = tone ? static_cast<platform::ModemControl&>(*tone) : line_port;
+  // The keying line as the station sees it: the trace (when asked for) records what reaches the
+  // port, and the watchdog in front bounds every key-down by the current speed, on a thread of
+  // its own, even if the main thread stalls.
+  std::optional<linux_dev::KeyingTrace> trace;
+  platform::ModemControl* keying = &port;
+  if (!options.trace_keying.empty()) {
+    trace.emplace(port, clock, options.trace_keying);
+    if (!trace->error().empty()) throw std::runtime_error(trace->error());
+    keying = &*trace;
+  }
+  std::optional<linux_dev::RealtimeStatus> realtime;
+  if (!simulated) realtime = linux_dev::acquire_realtime(linux_dev::kRealtimePriority + 1);
+  const StationState* speed = nullptr;  // set once the station exists
+  platform::KeyingWatchdog watchdog(*keying, [&speed] {
+    return speed ? duree_max_cle_baissee(speed->pt, speed->fact)
+                 : duree_max_cle_baissee(UINT32_MAX, 1);
+  });
+  lower_to_keying_priority(realtime, notes);
+  // Opened before the terminal, like the port.
+  std::unique_ptr<platform::AudioReceiveLine> audio_rx = open_audio_line(options, simulated, clock);
+
+  platform::Console console;
+  // The periods follow the system clock: an unsynchronised one is shown in the title (the
+  // station's own screen has no place for it) and repeated after the run.
+  const bool clock_ok = linux_dev::system_clock_synchronised();
+  if (!clock_ok) notes.push_back(kClockNotSynchronised);
+  std::string title = simulated ? "VELA (simulé)" : "VELA";
+  if (!clock_ok) title += " : horloge non synchronisée";
+  linux_dev::Terminal terminal(title);
+  linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
+  platform::LineInput input(keyboard, console);
+  // The receive line: audio (above), or DSR of the port.
+  std::unique_ptr<platform::ReceiveLine> rx;
+  linux_dev::DsrReceiveLine* dsr = nullptr;
+  if (audio_rx) {
+    rx = std::move(audio_rx);
+  } else {
+    auto line = std::make_unique<linux_dev::DsrReceiveLine>(serial->io(), clock);
+    dsr = line.get();
+    rx = std::move(line);
+  }
+  linux_dev::AlsaSpeaker speaker(clock);
+  linux_dev::ProcessShell shell(terminal);
+  Station station(
+      platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
+  speed = &station.st;
+  const int status = run_station(station, &message);
+  if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
+  if (auto* audio = dynamic_cast<platform::AudioReceiveLine*>(rx.get())) {
+    if (!audio->status().empty()) notes.push_back(audio->status());
+  }
+  if (tone && !tone->status().empty()) notes.push_back(tone->status());
+  // The line's thread stops before the station that its handler writes into goes away.
+  rx.reset();
+  if (!speaker.status().empty()) notes.push_back(speaker.status());
+  if (!watchdog.report().empty()) notes.push_back(watchdog.report());
+  return status;
+}
+
+}  // namespace
+
+int run(const Options& options) {
+  const std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "vela : %s\n", problem.c_str());
+    return platform::kExitDeviceError;
+  }
+  use_utf8_locale();
+  linux_dev::install_station_signals();
+
+  const bool simulated = options.port.empty();
+  std::string message;
+  std::vector<std::string> notes;  // sentences about the devices, shown after the run
+  int status = 0;
+  try {
+    status = run_on_devices(options, simulated, message, notes);
+  } catch (const DeviceRefused& refused) {
+    std::fprintf(stderr, "vela : %s\n", refused.sentence.c_str());
+    return platform::kExitDeviceError;
+  } catch (const std::exception& error) {
+    message = error.what();
+    status = platform::kExitDeviceError;
+  } catch (...) {
+    message = "erreur interne inattendue : la station s'est arrêtée.";
+    status = platform::kExitDeviceError;
+  }
+  // The terminal is restored here (Terminal's destructor) and the key is up (the serial
+  // port's): the sentences go below the shell prompt's last line.
+  if (!message.empty()) std::fprintf(stderr, "vela : %s\n", for_terminal(message).c_str());
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "vela : %s.\n", for_terminal(note).c_str());
+  }
+  if (simulated) {
+    std::fputs(
+        "vela : la station a tourné sur des périphériques simulés (sans --port) : aucun "
+        "émetteur n'a été manipulé.\n",
+        stderr);
+  }
+  return status;
+}
+
+}  // namespace vela::app

@@ -1,0 +1,103 @@
+// The keying watchdog: every write goes through one lock, and a thread waits for the deadline
+// of the key-down in progress, putting the key up itself when the deadline passes.
+#include "platform/common/keying_watchdog.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/station_exit.hpp"
+
+namespace vela::platform {
+
+namespace {
+constexpr uint8_t kDtr = 0x01;
+
+std::string seconds_text(Nanos d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f",
+                static_cast<double>(d.count()) / 1e9);  // decimal comma for French text
+  for (char* c = text; *c != '\0'; ++c) {
+    if (*c == '.') *c = ',';
+  }
+  return text;
+}
+}  // namespace
+
+KeyingWatchdog::KeyingWatchdog(ModemControl& line, LimitSource limit)
+    : line_(line), limit_(std::move(limit)), thread_([this] { watch(); }) {}
+
+KeyingWatchdog::~KeyingWatchdog() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void KeyingWatchdog::write_mcr(uint8_t value) {
+  const bool down = (value & kDtr) != 0;
+  std::unique_lock lock(mutex_);
+  if (down && !down_) {
+    // The source reads the writer's own state: asked without the lock held.
+    lock.unlock();
+    // Bounded so that the deadline cannot overflow the steady clock.
+    const Nanos limit = std::min<Nanos>(limit_(), std::chrono::hours{24});
+    lock.lock();
+    down_ = true;
+    cut_ = false;
+    limit_in_force_ = limit;
+    deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
+    wake_.notify_all();
+  } else if (!down) {
+    down_ = false;
+    cut_ = false;
+    deadline_.reset();
+  }
+  last_ = value;
+  line_.write_mcr(cut_ ? static_cast<uint8_t>(value & ~kDtr) : value);
+}
+
+uint32_t KeyingWatchdog::trips() const {
+  std::lock_guard lock(mutex_);
+  return trips_;
+}
+
+std::string KeyingWatchdog::report() const {
+  std::lock_guard lock(mutex_);
+  return report_;
+}
+
+void KeyingWatchdog::watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!deadline_) {
+      wake_.wait(lock);
+    } else if (SteadyClock::now() >= *deadline_) {
+      cut(lock);
+    } else {
+      // A copy: write_mcr may replace the deadline while this waits.
+      const SteadyClock::time_point deadline = *deadline_;
+      wake_.wait_until(lock, deadline);
+    }
+  }
+}
+
+void KeyingWatchdog::cut(std::unique_lock<std::mutex>&) {
+  deadline_.reset();
+  cut_ = true;
+  ++trips_;
+  report_ = "sécurité de manipulation : la clé est restée baissée plus de " +
+            seconds_text(limit_in_force_) +
+            " s sans que la station la relâche ; l'émetteur a été relâché d'office";
+  try {
+    line_.write_mcr(static_cast<uint8_t>(last_ & ~kDtr));
+  } catch (const StationExit& failure) {
+    report_ += " Le port n'a pas répondu : " + failure.message;
+  } catch (const std::exception& failure) {
+    report_ += std::string(" Le port n'a pas répondu : ") + failure.what();
+  }
+}
+
+}  // namespace vela::platform

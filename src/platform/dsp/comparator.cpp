@@ -1,0 +1,333 @@
+// The software comparator: filter bank, noise floor per filter, channel choice, Schmitt trigger
+// and the interpolation of each crossing between samples.
+#include "platform/dsp/comparator.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace vela::platform {
+
+namespace {
+
+// For white noise through a 4 ms filter, the 10th percentile of the powers of 2 ms frames is
+// this fraction of the noise variance (measured on long runs of noise; it hardly depends on the
+// centre). Dividing by it turns the percentile into the variance.
+constexpr double kPercentileOfVariance = 0.225;
+// Below this the input is digital silence: no change, whatever the relative hysteresis says.
+constexpr float kSilence = 1e-6f;
+// A filter takes over from the one in use when the tone stands out this much more in it (a
+// ratio of signal-to-noise powers).
+constexpr double kSwitchMargin = 1.5;
+// A filter holds a tone when the power around a sample is this many times its noise power.
+constexpr double kTonePresent = 4.0;
+// How long (seconds) a filter's strength outlives its tone: longer than the spaces of a burst
+// at the MS speed, shorter than the gap between two pings.
+constexpr double kStrengthMemory = 0.05;
+// Top of the band the filters need (the highest filter's upper edge), in Hz.
+constexpr double kPassTop = 3200.0;
+
+// Hann-windowed cosine at `hz`, `length` taps (odd), unit gain at `hz`.
+std::vector<float> tone_filter(double hz, int64_t length, double rate) {
+  std::vector<double> h(static_cast<size_t>(length));
+  const auto mid = static_cast<double>(length - 1) / 2.0;
+  const double w = 2.0 * std::numbers::pi * hz / rate;
+  double gain = 0;
+  for (int64_t n = 0; n < length; ++n) {
+    const double k = static_cast<double>(n);
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (k + 1.0) / static_cast<double>(length + 1));
+    const double c = std::cos(w * (k - mid));
+    h[static_cast<size_t>(n)] = hann * c;
+    gain += hann * c * c;
+  }
+  std::vector<float> taps(h.size());
+  for (size_t n = 0; n < h.size(); ++n) taps[n] = static_cast<float>(h[n] / gain);
+  return taps;
+}
+
+// Hann-windowed sinc low-pass, cutoff `fc` in cycles per sample, unit gain at 0.
+std::vector<float> low_pass(double fc, int64_t length) {
+  std::vector<double> h(static_cast<size_t>(length));
+  const auto mid = static_cast<double>(length - 1) / 2.0;
+  double sum = 0;
+  for (int64_t n = 0; n < length; ++n) {
+    const double k = static_cast<double>(n) - mid;
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(n) + 1.0) /
+                             static_cast<double>(length + 1));
+    const double sinc =
+        k == 0 ? 2.0 * fc : std::sin(2.0 * std::numbers::pi * fc * k) / (std::numbers::pi * k);
+    h[static_cast<size_t>(n)] = hann * sinc;
+    sum += hann * sinc;
+  }
+  std::vector<float> taps(h.size());
+  for (size_t n = 0; n < h.size(); ++n) taps[n] = static_cast<float>(h[n] / sum);
+  return taps;
+}
+
+// Dot product with four running sums, which the compiler keeps in registers.
+float dot(const float* a, const float* b, size_t n) {
+  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+int64_t odd_at_least_3(double x) {
+  auto n = static_cast<int64_t>(std::lround(x));
+  if (n < 3) n = 3;
+  return n | 1;
+}
+
+}  // namespace
+
+void Comparator::MaxWindow::push(int64_t i, float v) {
+  const size_t cap = index.size();
+  while (size > 0 && value[(head + size - 1) % cap] <= v) --size;
+  const size_t at = (head + size) % cap;
+  index[at] = i;
+  value[at] = v;
+  ++size;
+}
+
+void Comparator::MaxWindow::drop_before(int64_t i) {
+  while (size > 0 && index[head] < i) {
+    head = (head + 1) % index.size();
+    --size;
+  }
+}
+
+Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
+    : rate_(sample_rate), settings_(std::move(settings)), ns_per_sample_(1e9 / sample_rate) {
+  // The filters run at a reduced rate of at least 16 kHz: plenty for tones below 3 kHz, and a
+  // third of the work at 48 kHz. A short low-pass in front keeps the noise above from folding in.
+  decimation_ = std::max<uint32_t>(1, sample_rate / 16000);
+  if (decimation_ > 1) {
+    const double reduced = static_cast<double>(sample_rate) / decimation_;
+    const double transition = (reduced - 2.0 * kPassTop) / sample_rate;
+    decimator_ = low_pass(kPassTop / sample_rate, odd_at_least_3(4.0 / transition));
+    decimator_history_.assign(2 * decimator_.size(), 0.0f);
+  }
+  const double rate = static_cast<double>(sample_rate) / decimation_;
+  const auto in_samples = [rate](Nanos d) {
+    return std::chrono::duration<double>(d).count() * rate;
+  };
+  const int64_t taps = odd_at_least_3(in_samples(settings_.filter_length));
+  const int64_t look = std::max<int64_t>(1, std::llround(in_samples(settings_.lookahead)));
+  const int64_t frame = std::max<int64_t>(1, std::llround(in_samples(settings_.floor_frame)));
+  const auto frames = static_cast<size_t>(std::max<int64_t>(
+      8, std::llround(in_samples(settings_.floor_window) / static_cast<double>(frame))));
+  std::vector<double> centres;
+  // A filter needs its centre well below the Nyquist frequency; at the lowest rates one filter
+  // at a fifth of the rate stands in.
+  for (double hz : settings_.channel_hz) {
+    if (hz > 0 && hz * 2.6 <= rate) centres.push_back(hz);
+  }
+  if (centres.empty()) centres.push_back(rate / 5.0);
+  for (double hz : centres) {
+    Channel c;
+    c.centre_hz = hz;
+    c.taps = tone_filter(hz, taps, rate);
+    c.delay = (taps - 1) / 2;
+    c.look = look;
+    c.frame_len = frame;
+    c.frames.assign(frames, 0.0f);
+    channels_.push_back(std::move(c));
+  }
+  max_taps_ = taps;
+  max_delay_ = (taps - 1) / 2;
+  max_look_ = look;
+  const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 2 * max_look_ + 8));
+  for (Channel& c : channels_) {
+    c.out.assign(ring, 0.0f);
+    c.peak.index.assign(ring, 0);
+    c.peak.value.assign(ring, 0.0f);
+  }
+  strength_decay_ = std::exp(-1.0 / (kStrengthMemory * rate));
+  warm_frames_ = static_cast<size_t>(std::max<int64_t>(
+      4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
+  history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
+  // Start on the channel nearest 1000 Hz, the usual pitch.
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    if (std::abs(channels_[i].centre_hz - 1000.0) <
+        std::abs(channels_[selected_].centre_hz - 1000.0)) {
+      selected_ = i;
+    }
+  }
+}
+
+Nanos Comparator::latency() const {
+  const double reduced = static_cast<double>(max_delay_ + max_look_ + 2) * decimation_;
+  const double front = static_cast<double>(decimator_.size()) / 2.0 + decimation_;
+  return Nanos{std::llround((reduced + front) * ns_per_sample_)};
+}
+
+std::vector<double> Comparator::noise_rms() const {
+  std::vector<double> r;
+  for (const Channel& c : channels_) r.push_back(c.noise_var < 0 ? 0.0 : std::sqrt(c.noise_var));
+  return r;
+}
+
+void Comparator::process(std::span<const float> samples, Nanos first_sample_time,
+                         std::vector<Nanos>& changes) {
+  block_index_ = next_;
+  block_time_ = first_sample_time;
+  out_ = &changes;
+  for (float x : samples) step(x);
+  out_ = nullptr;
+}
+
+void Comparator::step(float x) {
+  const int64_t m = next_++;
+  if (decimation_ == 1) {
+    filter_step(x);
+    return;
+  }
+  const size_t n = decimator_.size();
+  decimator_history_[decimator_pos_] = x;
+  decimator_history_[decimator_pos_ + n] = x;
+  const float* end = decimator_history_.data() + decimator_pos_ + 1 + n;
+  decimator_pos_ = (decimator_pos_ + 1) % n;
+  if ((m + 1) % decimation_ != 0) return;
+  filter_step(dot(end - n, decimator_.data(), n));
+}
+
+double Comparator::input_index(double reduced_index) const {
+  // Reduced sample k is computed when input sample k * D + D - 1 arrives, centred on the
+  // decimator's middle tap.
+  const double front = static_cast<double>(decimator_.size() - 1) / 2.0;
+  return reduced_index * decimation_ + (decimation_ - 1) - (decimation_ > 1 ? front : 0.0);
+}
+
+void Comparator::filter_step(float x) {
+  const auto n = static_cast<size_t>(max_taps_);
+  history_[pos_] = x;
+  history_[pos_ + n] = x;
+  const float* newest_end = history_.data() + pos_ + 1 + n;  // one past the newest sample
+  pos_ = (pos_ + 1) % n;
+  const int64_t m = reduced_next_++;
+  for (Channel& c : channels_) {
+    const float y = dot(newest_end - c.taps.size(), c.taps.data(), c.taps.size());
+    const int64_t t = m - c.delay;  // the input time this output belongs to
+    c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
+    update_floor(c, y);
+  }
+  const int64_t j = m - max_delay_ - max_look_;
+  if (j >= 2) decide(j);
+}
+
+void Comparator::update_floor(Channel& c, float y) {
+  c.frame_sum += static_cast<double>(y) * y;
+  if (++c.frame_fill < c.frame_len) return;
+  c.frames[c.frame_pos] = static_cast<float>(c.frame_sum / static_cast<double>(c.frame_len));
+  c.frame_pos = (c.frame_pos + 1) % c.frames.size();
+  c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
+  c.frame_fill = 0;
+  c.frame_sum = 0;
+  // The percentile is recomputed every few frames: the floor moves slowly anyway.
+  if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
+  if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
+  c.frames_since_update = 0;
+  scratch_.assign(c.frames.begin(),
+                  c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
+  const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
+  std::nth_element(scratch_.begin(), q, scratch_.end());
+  c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
+}
+
+double Comparator::crossing(const Channel& c, int64_t j) const {
+  // Cubic through y[j-2] .. y[j+1], solved by bisection on [j-1, j] where the sign changes.
+  const double p0 = c.at(j - 2), p1 = c.at(j - 1), p2 = c.at(j), p3 = c.at(j + 1);
+  auto cubic = [&](double u) {
+    return -p0 * u * (u - 1) * (u - 2) / 6 + p1 * (u + 1) * (u - 1) * (u - 2) / 2 -
+           p2 * (u + 1) * u * (u - 2) / 2 + p3 * (u + 1) * u * (u - 1) / 6;
+  };
+  double lo = 0, hi = 1;
+  const bool rising = p1 < p2;
+  for (int i = 0; i < 24; ++i) {
+    const double mid = (lo + hi) / 2;
+    const double v = cubic(mid);
+    if ((v < 0) == rising) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return static_cast<double>(j - 1) + (lo + hi) / 2;
+}
+
+void Comparator::decide(int64_t j) {
+  // Local peak of every channel around j, and the channel where the tone stands out most.
+  double best_score = -1;
+  size_t best = selected_;
+  bool measured = true;
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    Channel& c = channels_[i];
+    const int64_t ahead = j + c.look;
+    const float y_ahead = c.at(ahead);
+    c.peak.push(ahead, std::abs(y_ahead));
+    c.peak.drop_before(j - c.look);
+    // Power over the same window, as a running sum.
+    const float y_gone = c.at(j - c.look - 1);
+    c.window_energy +=
+        static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
+    if (c.window_energy < 0) c.window_energy = 0;
+    if (c.noise_var < 0) {
+      measured = false;
+      continue;
+    }
+    const double score =
+        c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    // The strength remembers a tone through the spaces between the elements of a burst, where
+    // a strong tone's keying clicks reach the neighbouring filters.
+    c.score = std::max(score, c.score * strength_decay_);
+    if (c.score > best_score) {
+      best_score = c.score;
+      best = i;
+    }
+  }
+  if (!measured) return;
+  // The choice moves only to a filter that holds a tone: at once when the filter in use holds
+  // none (a burst is then followed from its first crossing on, where it stands out), else when
+  // the tone stands out clearly more elsewhere (a margin keeps it from hopping between two
+  // neighbours that see the same tone). Between the elements of a burst, where no filter holds
+  // a tone, it stays put.
+  const double current = channels_[selected_].score;
+  if (best != selected_ && best_score >= kTonePresent &&
+      (current < kTonePresent || best_score > kSwitchMargin * current)) {
+    selected_ = best;
+  }
+
+  const Channel& c = channels_[selected_];
+  const float y0 = c.at(j - 1), y1 = c.at(j);
+  if (y0 < 0 && y1 >= 0) last_up_ = crossing(c, j);
+  if (y0 >= 0 && y1 < 0) last_down_ = crossing(c, j);
+  const auto h = static_cast<float>(
+      std::max({settings_.hysteresis_sigmas * std::sqrt(c.noise_var),
+                settings_.relative_hysteresis * c.peak.max(), static_cast<double>(kSilence)}));
+  if (!high_ && y1 > h) {
+    high_ = true;
+    emit(last_up_);
+  } else if (high_ && y1 < -h) {
+    high_ = false;
+    emit(last_down_);
+  }
+}
+
+void Comparator::emit(double index) {
+  if (index < 0 || index <= last_emitted_) return;
+  last_emitted_ = index;
+  ++changes_;
+  const double offset = (input_index(index) - static_cast<double>(block_index_)) * ns_per_sample_;
+  out_->push_back(block_time_ + Nanos{std::llround(offset)});
+}
+
+}  // namespace vela::platform

@@ -1,0 +1,19 @@
+// Keyboard waits: the discard and the wait with the live clock.
+#include "screen/key_waits.hpp"
+
+#include "screen/clock_lines.hpp"
+
+namespace vela {
+
+void kbb(Station& s) {
+  while (s.dev.keyboard.kbhit()) s.dev.keyboard.getch();
+}
+
+void attendre_touche(Station& s) {
+  while (!s.dev.keyboard.kbhit()) {
+    aft(s);
+    s.dev.keyboard.idle();
+  }
+}
+
+}  // namespace vela

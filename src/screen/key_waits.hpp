@@ -1,0 +1,14 @@
+// The two waits on the keyboard that every dialog uses: discard the waiting keys, and wait for
+// a key while the live clock runs.
+#pragma once
+
+#include "station/station.hpp"
+
+namespace vela {
+
+// Discards every key waiting in the keyboard buffer.
+void kbb(Station& s);
+// Waits until a key is available, refreshing the live clock on every pass.
+void attendre_touche(Station& s);
+
+}  // namespace vela

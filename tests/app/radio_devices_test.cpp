@@ -1,0 +1,72 @@
+// Tests of the audio receive lines built at start-up: a sound file played in real time reaches
+// the installed handler while the line is armed; a bad file or device gives its sentence.
+#include "app/radio_devices.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "support/audio_devices.hpp"
+#include "support/soundcard_files.hpp"
+#include "support/soundcard_signals.hpp"
+
+namespace vela::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using app::RxChoice;
+using platform::Nanos;
+
+TEST(AudioReceiveLine, AFilePlaysInRealTimeToTheArmedHandler) {
+  // A burst of tone from 300 ms to 360 ms in a file of 0.6 s.
+  KeyedTone k;
+  k.snr_db = 30;
+  const Rendered r = render_keyed(k, {{300ms, 360ms}}, 600ms);
+  TempDir dir;
+  const std::string path = dir.file("burst.wav");
+  ASSERT_TRUE(write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, r.samples));
+
+  SteadyClock clock;
+  std::string sentence;
+  const Nanos start = clock.now();
+  auto line = app::open_audio_receive_line({RxChoice::Kind::kFile, path}, clock, sentence);
+  ASSERT_TRUE(line) << sentence;
+  std::mutex mutex;
+  std::vector<platform::LineChange> got;
+  line->set_vector([&](const platform::LineChange& c) {
+    std::lock_guard lock(mutex);
+    got.push_back(c);
+  });
+  line->set_interrupt_enable(0x08);
+  line->set_irq_masked(false);
+  for (int i = 0; i < 300 && line->status().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_NE(line->status().find("lu jusqu'au bout"), std::string::npos) << line->status();
+
+  std::lock_guard lock(mutex);
+  // 60 ms of a 1000 Hz tone: about 120 changes, from about 300 ms after the start.
+  ASSERT_GE(got.size(), 110u);
+  EXPECT_LE(got.size(), 125u);
+  EXPECT_EQ(line->changes(), got.size());
+  for (const auto& c : got) {
+    EXPECT_TRUE(c.dsr_changed);
+    EXPECT_EQ(c.count, platform::timer_count_at(c.when));
+  }
+  // Sample 0 was stamped at the first read, just after the start.
+  EXPECT_NEAR(to_s(got.front().when - start), 0.300, 0.05);
+  EXPECT_NEAR(to_s(got.back().when - got.front().when), 0.060, 0.002);
+}
+
+TEST(AudioReceiveLine, ABadFileOrDeviceGivesItsSentence) {
+  SteadyClock clock;
+  std::string sentence;
+  EXPECT_FALSE(app::open_audio_receive_line({RxChoice::Kind::kFile, "/nonexistent/ping.wav"}, clock,
+                                            sentence));
+  EXPECT_NE(sentence.find("/nonexistent/ping.wav"), std::string::npos) << sentence;
+  EXPECT_FALSE(
+      app::open_audio_receive_line({RxChoice::Kind::kAlsa, "vela_no_such_card"}, clock, sentence));
+  EXPECT_NE(sentence.find("vela_no_such_card"), std::string::npos) << sentence;
+}
+
+}  // namespace
+}  // namespace vela::testing
