@@ -6,6 +6,12 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 export VELA_DIR="$E2E_TMP/station"
 mkdir -p "$VELA_DIR"
+# Nothing to fall back on: an empty home, and the program alone in a folder with no share/vela
+# beside it.
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME" "$E2E_TMP/bin"
+cp "$VELA" "$E2E_TMP/bin/vela"
+VELA="$E2E_TMP/bin/vela"
 
 # show KEY [SEARCH]: runs the help ('w') or a search ('s' with its text) and waits for the
 # closing line; the pager, if it waits, is left with one 'q' (again only if it still waits a

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite (unit and end-to-end), then the unit tests under
-# AddressSanitizer and UBSan, the threaded tests under ThreadSanitizer, and the fuzz targets.
+# AddressSanitizer and UBSan and under ThreadSanitizer, the Debian package, and the fuzz targets.
 # VELA_QUICK=1 stops after the plain suite; VELA_FUZZ_SECONDS sets each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,10 @@ start=$SECONDS
 stage() { echo "== test.sh: $1 (at $((SECONDS - start)) s)"; }
 
 stage "build and full suite"
+source scripts/packages.sh
+install_missing "${build_packages[@]}" "${test_packages[@]}"
 scripts/setup.sh
+ninja -C "${VELA_BUILD_DIR:-build}"
 ctest --test-dir "${VELA_BUILD_DIR:-build}" --output-on-failure -j2
 [[ ${VELA_QUICK:-0} == 1 ]] && exit 0
 
@@ -25,6 +28,9 @@ cmake -S . -B build-tsan -G Ninja -DVELA_WERROR=ON -DVELA_SANITIZE=thread >/dev/
 ninja -C build-tsan -j2 vela_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   build-tsan/vela_tests --gtest_brief=1
+
+stage "install, manual page and Debian package"
+scripts/check_install.sh
 
 stage "fuzz targets"
 scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-20}"

@@ -23,7 +23,23 @@ constexpr char kUsage[] =
     "                       son (ou --tx alsa:PERIPHERIQUE) ; DTR reste manipulé\n"
     "  --analyse FICHIER    analyse un fichier son : changements, tonalité, salves\n"
     "  -h, --help           cette aide\n"
-    "  -V, --version        la version\n";
+    "  -V, --version        la version\n"
+    "\n"
+    "Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; --OPTION=VALEUR\n"
+    "vaut --OPTION VALEUR, et -- termine les options.\n"
+    "\n"
+    "Variables d'environnement :\n"
+    "  VELA_PORT            port série par défaut (comme --port)\n"
+    "  VELA_DIR             premier dossier où chercher VELA.HLP et VELA.DTB (puis ~/.vela,\n"
+    "                       puis share/vela de l'installation)\n"
+    "  PAGER                programme de la touche W (more par défaut)\n"
+    "  TERM                 un terminal UTF-8 d'au moins 80 x 25\n"
+    "\n"
+    "Codes de sortie :\n"
+    "  0  touche Q     2  option, terminal ou périphérique incorrect, ou panne\n"
+    "  3  terminal fermé     128+N  arrêt par le signal N (SIGTERM 143, SIGHUP 129)\n"
+    "\n"
+    "Voir aussi vela(1).\n";
 
 enum LongOnly : int { kSim = 256, kPort, kTraceKeying, kRx, kTx, kAnalyse };
 

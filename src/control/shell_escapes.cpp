@@ -2,6 +2,8 @@
 // of the station database, and the operator's own command line.
 #include "control/shell_escapes.hpp"
 
+#include <cstdlib>
+
 #include "control/files.hpp"
 #include "receiver/capture.hpp"
 #include "screen/key_waits.hpp"
@@ -29,9 +31,27 @@ void lire_ligne(Station& s, const char* invite, char (&tampon)[N]) {
 
 }  // namespace
 
+// The pager: $PAGER when it is set (its words as the argument vector, no shell), else more.
+std::vector<std::string> pager_argv(const char* pager, const std::string& fichier) {
+  std::vector<std::string> argv;
+  std::string mot;
+  for (const char* c = pager != nullptr ? pager : ""; *c != '\0'; ++c) {
+    if (*c == ' ' || *c == '\t') {
+      if (!mot.empty()) argv.push_back(std::move(mot));
+      mot.clear();
+    } else {
+      mot += *c;
+    }
+  }
+  if (!mot.empty()) argv.push_back(std::move(mot));
+  if (argv.empty()) argv.push_back("more");
+  argv.push_back(fichier);
+  return argv;
+}
+
 void aide(Station& s) {
   preparer(s);
-  s.dev.shell.run({"more", fichier_aide()}, kFin);
+  s.dev.shell.run(pager_argv(std::getenv("PAGER"), fichier_aide()), kFin);
   kbb(s);
 }
 
@@ -45,7 +65,11 @@ void base_de_donnees(Station& s) {
   preparer(s);
   char question1[10];  // at most 9 characters of search text
   lire_ligne(s, "INDICATIF ou LOCATOR (complet ou fraction) =", question1);
-  s.dev.shell.run(recherche_argv(question1), kFin);
+  // No database in any folder: the hand-over shows where it was looked for instead.
+  const std::string manque = absent("VELA.DTB");
+  s.dev.shell.run(manque.empty() ? recherche_argv(question1)
+                                 : std::vector<std::string>{"printf", "%s\\n", manque},
+                  kFin);
   kbb(s);
 }
 

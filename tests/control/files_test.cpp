@@ -1,40 +1,20 @@
-// Where the help file and the station database are looked for, from the environment.
+// Where the help file and the station database are looked for: the environment's folders,
+// then the data folder installed with the program.
 #include "control/files.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "support/environment.hpp"
 
 namespace vela {
 namespace {
 
-// Sets or unsets one environment variable for the life of the object, then puts it back.
-class Variable {
- public:
-  Variable(const char* nom, const char* valeur) : nom_(nom) {
-    if (const char* avant = std::getenv(nom)) avant_ = avant;
-    if (valeur != nullptr) {
-      setenv(nom, valeur, 1);
-    } else {
-      unsetenv(nom);
-    }
-  }
-  ~Variable() {
-    if (avant_) {
-      setenv(nom_, avant_->c_str(), 1);
-    } else {
-      unsetenv(nom_);
-    }
-  }
-  Variable(const Variable&) = delete;
-  Variable& operator=(const Variable&) = delete;
-
- private:
-  const char* nom_;
-  std::optional<std::string> avant_;
-};
+using testing::Variable;
 
 TEST(StationFiles, DirectoryFromTheEnvironment) {
   struct Cas {
@@ -55,9 +35,37 @@ TEST(StationFiles, DirectoryFromTheEnvironment) {
     Variable dir("VELA_DIR", c.vela_dir);
     Variable home("HOME", c.home);
     EXPECT_EQ(dossier_station(), c.dossier);
-    EXPECT_EQ(fichier_aide(), std::string(c.dossier) + "/VELA.HLP");
-    EXPECT_EQ(fichier_station(), std::string(c.dossier) + "/VELA.DTB");
+    EXPECT_EQ(dossiers_cherches().front(), c.dossier);
   }
+}
+
+// The operator's folders come first, each file found where it is; a file held by none of the
+// folders is named with every place looked in.
+TEST(StationFiles, LookupGoesThroughTheFoldersInOrder) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("vela-files-" + std::to_string(::getpid()));
+  fs::create_directories(base / "dir");
+  fs::create_directories(base / "home" / ".vela");
+  std::ofstream(base / "home" / ".vela" / "VELA.HLP") << "aide\n";
+  std::ofstream(base / "dir" / "VELA.DTB") << "F1ABC JN18AA\n";
+  Variable dir("VELA_DIR", (base / "dir").c_str());
+  Variable home("HOME", (base / "home").c_str());
+
+  const auto dossiers = dossiers_cherches();
+  ASSERT_GE(dossiers.size(), 3u);
+  EXPECT_EQ(dossiers[0], (base / "dir").string());
+  EXPECT_EQ(dossiers[1], (base / "home" / ".vela").string());
+  EXPECT_EQ(fichier_station(), (base / "dir" / "VELA.DTB").string());
+  EXPECT_EQ(fichier_aide(), (base / "home" / ".vela" / "VELA.HLP").string());
+  EXPECT_EQ(absent("VELA.DTB"), "");
+
+  fs::remove(base / "dir" / "VELA.DTB");
+  EXPECT_EQ(fichier_station(), (base / "dir" / "VELA.DTB").string());  // missing: the first place
+  const std::string phrase = absent("VELA.DTB");
+  const std::string attendu = "VELA.DTB introuvable dans " + (base / "dir").string() + ", " +
+                              (base / "home" / ".vela").string();
+  EXPECT_EQ(phrase.rfind(attendu, 0), 0u) << phrase;
+  fs::remove_all(base);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include "control/shell_escapes.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/files.hpp"
 #include "control/menu.hpp"
+#include "support/environment.hpp"
 #include "support/station_keys.hpp"
 
 namespace vela {
@@ -18,6 +22,25 @@ using testing::SimStation;
 using testing::taper_a;
 
 using Argv = std::vector<std::string>;
+
+// A station folder of the test's own, holding a station database, named by VELA_DIR while the
+// object lives.
+class BaseDeDonnees {
+ public:
+  BaseDeDonnees()
+      : dossier_(std::filesystem::temp_directory_path() /
+                 ("vela-base-" + std::to_string(::getpid()))),
+        variable_("VELA_DIR", dossier_.c_str()) {
+    std::filesystem::create_directories(dossier_);
+    std::ofstream(dossier_ / "VELA.DTB") << "F1ABC JN18AA\n";
+  }
+  ~BaseDeDonnees() { std::filesystem::remove_all(dossier_); }
+  const std::filesystem::path& dossier() const { return dossier_; }
+
+ private:
+  std::filesystem::path dossier_;
+  testing::Variable variable_;
+};
 
 // The key now, the typed line at 1 s, the closing key and two more at 2 s: the closing key
 // ends the wait, the two others are discarded.
@@ -40,6 +63,7 @@ TEST(DatabaseSearch, TypedTextIsOneFixedStringArgumentCutToNine) {
       {"x; rm -rf ~", "x; rm -rf"},    // shell text is only searched for
       {"-e $(id)", "-e $(id)"},        // neither an option nor a substitution
   };
+  const BaseDeDonnees base;
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.tape);
     SimStation s;
@@ -79,10 +103,25 @@ TEST(Help, PagerShowsTheHelpFileWithoutAShell) {
   menu(s.station);
   ASSERT_EQ(s.sim.shell.calls().size(), 1u);
   EXPECT_FALSE(s.sim.shell.calls()[0].through_shell);
-  EXPECT_EQ(s.sim.shell.calls()[0].argv, (Argv{"more", fichier_aide()}));
+  EXPECT_EQ(s.sim.shell.calls()[0].argv[0], pager_argv(std::getenv("PAGER"), "")[0]);
+  EXPECT_EQ(s.sim.shell.calls()[0].argv.back(), fichier_aide());
+}
+
+TEST(Help, PagerFromTheEnvironmentIsAnArgumentVector) {
+  struct Cas {
+    const char* pager;
+    Argv argv;
+  };
+  for (const Cas& c :
+       {Cas{nullptr, {"more", "f"}}, Cas{"", {"more", "f"}}, Cas{" \t", {"more", "f"}},
+        Cas{"less", {"less", "f"}}, Cas{"less  -R", {"less", "-R", "f"}},
+        Cas{"most; rm -rf ~", {"most;", "rm", "-rf", "~", "f"}}}) {
+    EXPECT_EQ(pager_argv(c.pager, "f"), c.argv) << (c.pager ? c.pager : "(unset)");
+  }
 }
 
 TEST(ShellEscapes, StopCaptureWithoutFreezingAndDiscardTheKeysAfterTheClosingKey) {
+  const BaseDeDonnees base;
   for (char touche : {'S', 'W', 'Y'}) {
     SCOPED_TRACE(std::string(1, touche));
     SimStation s;
@@ -99,6 +138,7 @@ TEST(ShellEscapes, StopCaptureWithoutFreezingAndDiscardTheKeysAfterTheClosingKey
 }
 
 TEST(ShellEscapes, PromptReadsOnlyWhatIsTypedAfterIt) {
+  const BaseDeDonnees base;
   SimStation s;
   s.sim.keyboard.type("Sold\r");  // typed before the prompt was shown
   taper_a(s, 1, "new\r");
@@ -106,6 +146,22 @@ TEST(ShellEscapes, PromptReadsOnlyWhatIsTypedAfterIt) {
   menu(s.station);
   ASSERT_EQ(s.sim.shell.calls().size(), 1u);
   EXPECT_EQ(s.sim.shell.calls()[0].argv[3], "new");
+}
+
+// With no database in any folder, grep does not run: the hand-over shows where it was looked
+// for.
+TEST(DatabaseSearch, MissingDatabaseNamesThePlacesLookedIn) {
+  const BaseDeDonnees base;
+  std::filesystem::remove(base.dossier() / "VELA.DTB");
+  const testing::Variable home("HOME", base.dossier().c_str());
+  SimStation s;
+  lancer(s, 'S', "F1ABC");
+  ASSERT_EQ(s.sim.shell.calls().size(), 1u);
+  const Argv& argv = s.sim.shell.calls()[0].argv;
+  ASSERT_EQ(argv.size(), 3u);
+  EXPECT_EQ(argv[0], "printf");
+  EXPECT_EQ(argv[2].rfind("VELA.DTB introuvable dans " + base.dossier().string(), 0), 0u)
+      << argv[2];
 }
 
 }  // namespace
