@@ -218,11 +218,22 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
     std::nth_element(column.begin(), q, column.end());
     floor[b] = static_cast<double>(*q) / 0.223;
   }
-  // A floor of exact silence inside a clean burst: a tone 60 dB above anything still counts.
-  for (double& v : floor) v = std::max(v, loudest * 1e-6 + 1e-30);
+  // A tone keyed fast and heard through every frame raises its own bins' percentile: no bin's
+  // floor is taken above a few times the floor of all bins and frames together. A floor of
+  // exact silence inside a clean burst: a tone 60 dB above anything still counts.
+  std::vector<float> all;
+  all.reserve(heard.size() * bins);
+  for (size_t fr : heard) {
+    const float* row = &pw[fr * (bins + 2)];
+    all.insert(all.end(), row + 1, row + 1 + bins);
+  }
+  const auto q_all = all.begin() + static_cast<std::ptrdiff_t>(all.size() / 5);
+  std::nth_element(all.begin(), q_all, all.end());
+  const double cap = 4.0 * static_cast<double>(*q_all) / 0.223;
+  for (double& v : floor) v = std::max(std::min(v, cap), loudest * 1e-6 + 1e-30);
 
   // A frame holds a tone when three neighbouring bins together stand five times above their
-  // floor: for noise alone that happens about once in 25 000 frames per bin.
+  // floor (for noise alone about once in 25 000 frames per bin); the pitch is the loudest of those.
   constexpr double kPresent = 5.0;
   std::vector<int> tone_bin(frames, -1);
   for (size_t fr : heard) {
@@ -232,8 +243,8 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
       const float* row = &pw[fr * (bins + 2)];
       const double s = static_cast<double>(row[b - 1]) + row[b] + row[b + 1];
       const double fl = floor[b - 1] + floor[b] + floor[b + 1];
-      if (s > kPresent * fl && s / fl > best) {
-        best = s / fl;
+      if (s > kPresent * fl && s > best) {
+        best = s;
         at = static_cast<int>(b);
       }
     }

@@ -241,6 +241,7 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
     span_k += kmax - kmin;
   }
   g.dot_s = span_k > 0 ? span_t / span_k : fit->b;
+  if (g.dot_s < min_dot / 1.2 || g.dot_s > max_dot * 1.2) return std::nullopt;
   for (size_t i = 1; i < g.edges.size(); ++i) {
     if (!(g.edges[i] > g.edges[i - 1])) return std::nullopt;
   }

@@ -9,11 +9,13 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "morse/table.hpp"
 #include "platform/sim/morse_marks.hpp"
 #include "platform/types.hpp"
-#include "support/soundcard_signals.hpp"
+#include "soundcard_signals.hpp"
 
 namespace vela::testing {
 
@@ -43,11 +45,19 @@ struct PingSpec {
   uint32_t seed = 1;
 };
 
+// One character as sent: its first and last mark, and whether a word gap comes before it.
+struct PingChar {
+  char c = 0;
+  double start_s = 0, end_s = 0;
+  bool word_before = false;
+};
+
 struct Ping {
   std::vector<float> samples;  // sample n is heard at n / rate seconds
   uint32_t rate = 0;
   double dot_s = 0;                         // the nominal dot at the start of the text
   std::vector<platform::sim::Mark> marks;   // true key-down stretches, times in the recording
+  std::vector<PingChar> chars;  // every character sent, cut or not
   double ping_start_s = 0, ping_end_s = 0;  // where the envelope is not zero
 };
 
@@ -81,6 +91,22 @@ inline Ping make_ping(const PingSpec& p) {
     return Nanos{std::llround((w + lead) * 1e9)};
   };
   for (auto& m : marks) m = {warp(m.start), warp(m.end)};
+  // The characters, from the elements each one has in the table.
+  size_t next = 0;
+  bool word = false;
+  for (char c : p.text) {
+    if (c == ' ') {
+      word = !out.chars.empty();
+      continue;
+    }
+    const int row = morse_row(static_cast<uint8_t>(c));
+    if (row < 0) continue;
+    const size_t n = std::string_view(AA[row] + 1).size();
+    if (next + n > marks.size()) break;
+    out.chars.push_back({c, to_s(marks[next].start), to_s(marks[next + n - 1].end), word});
+    word = false;
+    next += n;
+  }
   const double text_start = marks.empty() ? lead : to_s(marks.front().start);
   const double text_end = marks.empty() ? lead : to_s(marks.back().end);
   out.ping_start_s = text_start + p.cut_start_dots * out.dot_s;
@@ -135,6 +161,18 @@ inline Ping make_ping(const PingSpec& p) {
   }
   out.samples = std::move(r.samples);
   return out;
+}
+
+// The characters sent entirely between `from_s` and `to_s`, with a blank where a word gap
+// comes before one: what a decoder can be asked to read from that stretch.
+inline std::string text_within(const Ping& ping, double from_s, double to_s) {
+  std::string t;
+  for (const PingChar& c : ping.chars) {
+    if (c.start_s < from_s || c.end_s > to_s) continue;
+    if (c.word_before && !t.empty()) t += ' ';
+    t += c.c;
+  }
+  return t;
 }
 
 // The capture entries the DSR line gives for these marks: timer steps between successive
