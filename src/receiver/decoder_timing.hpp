@@ -1,0 +1,56 @@
+// The source-independent half of the Morse decoder: the time grid of the dots fitted to the marks
+// seen, and the reading of the grid's slots against the Morse table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "receiver/morse_decoder.hpp"
+
+namespace vela::decoder {
+
+// A stretch of key-down seen in the input, in seconds.
+struct Run {
+  double start = 0;
+  double end = 0;
+};
+
+// Consecutive slots of one dot each: slot k lasts from edges[k] to edges[k + 1]. The grid
+// follows a slow drift of the sender's speed; across a long pause, where the keying gives no
+// timing, a few slots flagged `pause` stand for the silence.
+struct Grid {
+  std::vector<double> edges;
+  std::vector<bool> pause;  // per slot
+  double dot_s = 0;         // mean dot over the keyed stretches
+  double misfit = 0;        // mean squared distance of the runs from whole dots (in dots)
+  size_t slots() const { return edges.empty() ? 0 : edges.size() - 1; }
+};
+
+// How well the runs fit whole numbers of dots of length `dot` (lower is better), per run.
+double run_misfit(const std::vector<Run>& marks, double dot);
+
+// Fits the grid to the marks (sorted, apart), with a dot between min_dot and max_dot seconds,
+// extended a few slots either side within [begin, end]. Nothing when there are too few marks
+// to tell a speed.
+std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, double max_dot,
+                             double begin, double end);
+
+// Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up, `full` the ratio a
+// cleanly keyed slot would give (the scale that says what "strong" means).
+struct SlotEvidence {
+  std::vector<double> llr;
+  std::vector<double> full;
+};
+
+struct Reading {
+  std::string text;
+  std::vector<DecodedElement> elements;
+  std::vector<int> slot_bits;  // 1 for slots read as key-down
+};
+
+// The likeliest text for the slots: a search over the Morse table's characters, the gaps between
+// characters and words, and a ping cut inside a character at either end.
+Reading read_slots(const Grid& grid, const SlotEvidence& evidence);
+
+}  // namespace vela::decoder

@@ -1,0 +1,333 @@
+// The two ways into the decoder: a burst of sound (baseband, marks by an amplitude-following
+// threshold, evidence per slot from the matched sums) and the receive line's capture entries.
+#include "receiver/morse_decoder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <deque>
+#include <numbers>
+#include <optional>
+
+#include "platform/types.hpp"
+#include "receiver/decoder_sound.hpp"
+#include "receiver/decoder_timing.hpp"
+
+namespace vela {
+
+namespace {
+
+using decoder::Grid;
+using decoder::Run;
+using decoder::SlotEvidence;
+
+// Log-likelihood ratios are held within this: a clean signal is certain enough at that.
+constexpr double kMaxEvidence = 40.0;
+
+double dot_of(double lpm) {
+  return 6.0 / lpm;
+}
+
+// ln I0(x), the Bessel function of the non-coherent detector.
+double log_i0(double x) {
+  if (x < 30.0) return std::log(std::cyl_bessel_i(0.0, x));
+  return x - 0.5 * std::log(2.0 * std::numbers::pi * x) + std::log1p(1.0 / (8.0 * x));
+}
+
+// Sliding maximum of v over [i - w, i + w].
+std::vector<float> sliding_max(const std::vector<float>& v, size_t w) {
+  std::vector<float> out(v.size());
+  std::deque<size_t> q;
+  const size_t n = v.size();
+  size_t next = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t reach = std::min(n - 1, i + w);
+    for (; next <= reach; ++next) {
+      while (!q.empty() && v[q.back()] <= v[next]) q.pop_back();
+      q.push_back(next);
+    }
+    while (q.front() + w < i) q.pop_front();
+    out[i] = v[q.front()];
+  }
+  return out;
+}
+
+// Running sums of the baseband, for the sum over any stretch (fractional ends interpolated).
+struct Prefix {
+  std::vector<std::complex<double>> s;
+  explicit Prefix(const std::vector<std::complex<float>>& z) : s(z.size() + 1) {
+    for (size_t i = 0; i < z.size(); ++i) {
+      s[i + 1] = s[i] + std::complex<double>(z[i]);
+    }
+  }
+  std::complex<double> at(double x) const {
+    const double top = static_cast<double>(s.size() - 1);
+    x = std::clamp(x, 0.0, top);
+    const auto i = static_cast<size_t>(std::floor(x));
+    if (i + 1 >= s.size()) return s.back();
+    const double f = x - static_cast<double>(i);
+    return s[i] + (s[i + 1] - s[i]) * f;
+  }
+  std::complex<double> sum(double a, double b) const { return at(b) - at(a); }
+};
+
+struct SoundView {
+  const decoder::Baseband& bb;
+  const Prefix& prefix;
+  double noise = 0;           // noise power per baseband sample
+  size_t begin = 0, end = 0;  // the part of the baseband where the bursts are
+};
+
+struct Candidate {
+  Grid grid;
+  std::vector<float> amplitude;  // the followed mark amplitude, per baseband sample
+  double smoothing = 0;          // samples
+  double score = INFINITY;
+};
+
+// Marks from the envelope smoothed over `len` samples: above half the amplitude followed around
+// them (a window of a few characters, so fades and flutter are followed) and clearly above the
+// noise; a little hysteresis against chatter.
+std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
+                                       const DecoderSettings& settings) {
+  const size_t n = v.bb.z.size();
+  std::vector<float> env(n);
+  const double half = static_cast<double>(len) / 2.0;
+  for (size_t m = 0; m < n; ++m) {
+    const double x = static_cast<double>(m);
+    env[m] =
+        static_cast<float>(std::abs(v.prefix.sum(x - half, x + half)) / static_cast<double>(len));
+  }
+  // The dot this smoothing suits is about three times its length; the amplitude window spans
+  // five such dots either side.
+  const auto w = static_cast<size_t>(static_cast<double>(len) * 15.0);
+  Candidate c;
+  c.amplitude = sliding_max(env, w);
+  c.smoothing = static_cast<double>(len);
+  const double noise_env = std::sqrt(v.noise / static_cast<double>(len));
+  std::vector<Run> marks;
+  bool on = false;
+  double since = 0;
+  const double fe = v.bb.rate;
+  for (size_t m = v.begin; m < v.end; ++m) {
+    const double up = std::max(0.5 * c.amplitude[m], 3.5 * noise_env);
+    if (!on && env[m] > up) {
+      on = true;
+      since = static_cast<double>(m);
+    } else if (on && env[m] < 0.8 * up) {
+      on = false;
+      marks.push_back({since / fe, static_cast<double>(m) / fe});
+    }
+  }
+  if (on) marks.push_back({since / fe, static_cast<double>(v.end) / fe});
+  // Drop blips shorter than half the smoothing, then close gaps as short.
+  const double shortest = 0.5 * static_cast<double>(len) / fe;
+  std::erase_if(marks, [&](const Run& r) { return r.end - r.start < shortest; });
+  std::vector<Run> joined;
+  for (const Run& r : marks) {
+    if (!joined.empty() && r.start - joined.back().end < shortest) {
+      joined.back().end = r.end;
+    } else {
+      joined.push_back(r);
+    }
+  }
+  const double smoothing_s = static_cast<double>(len) / fe;
+  const double min_dot = std::max(dot_of(settings.max_lpm), smoothing_s / 0.7);
+  const double max_dot = std::min(dot_of(settings.min_lpm), smoothing_s / 0.12);
+  if (min_dot >= max_dot) return std::nullopt;
+  auto grid = decoder::fit_grid(joined, min_dot, max_dot, static_cast<double>(v.begin) / fe,
+                                static_cast<double>(v.end) / fe);
+  if (!grid) return std::nullopt;
+  c.grid = std::move(*grid);
+  c.score = c.grid.misfit + 0.02 * std::abs(std::log(smoothing_s / (0.35 * c.grid.dot_s)));
+  return c;
+}
+
+DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
+  DecodedBurst out;
+  decoder::Reading r = decoder::read_slots(grid, ev);
+  if (r.elements.empty()) return out;
+  out.text = std::move(r.text);
+  out.elements = std::move(r.elements);
+  out.lpm = 6.0 / grid.dot_s;
+  out.start_s = out.elements.front().start_s;
+  out.length_s = out.elements.back().end_s - out.start_s;
+  return out;
+}
+
+}  // namespace
+
+DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
+                          const DecoderSettings& settings) {
+  const std::vector<BurstSpan> spans = find_bursts(samples, rate);
+  if (spans.empty()) return {};
+  const decoder::Baseband bb = decoder::to_baseband(samples, rate);
+  if (bb.z.size() < 16) return {};
+  const Prefix prefix(bb.z);
+  const double fe = bb.rate;
+  SoundView v{bb, prefix};
+  v.begin = std::min(bb.z.size(),
+                     static_cast<size_t>(static_cast<double>(spans.front().first) * fe / rate));
+  v.end = std::min(bb.z.size(),
+                   static_cast<size_t>(
+                       static_cast<double>(spans.back().first + spans.back().count) * fe / rate));
+  if (v.end <= v.begin + 8) return {};
+
+  // Noise power per sample: a low percentile of the power of short blocks (the spaces of the
+  // keying and the noise around the ping), scaled to the mean of a chi-square of that many
+  // degrees of freedom.
+  constexpr size_t kBlock = 8;
+  std::vector<double> blocks;
+  double peak = 0;
+  for (size_t i = 0; i + kBlock <= bb.z.size(); i += kBlock) {
+    double e = 0;
+    for (size_t j = i; j < i + kBlock; ++j) e += std::norm(std::complex<double>(bb.z[j]));
+    blocks.push_back(e / kBlock);
+    peak = std::max(peak, e / kBlock);
+  }
+  if (blocks.empty() || peak <= 0) return {};
+  const auto q = blocks.begin() + static_cast<std::ptrdiff_t>(blocks.size() / 5);
+  std::nth_element(blocks.begin(), q, blocks.end());
+  v.noise = std::max(*q / (1.0 - 0.8416 / std::sqrt(static_cast<double>(kBlock))), peak * 1e-6);
+
+  // Smoothings from a quarter of a millisecond up, each tried for the speed it suits; the one
+  // whose marks fit a dot grid best wins.
+  std::optional<Candidate> best;
+  for (double len = 2; len * 8 < static_cast<double>(v.end - v.begin); len *= 1.5) {
+    auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings);
+    if (c && (!best || c->score < best->score)) best = std::move(c);
+  }
+  if (!best) return {};
+
+  // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
+  // mark of the amplitude followed there.
+  const Grid& g = best->grid;
+  SlotEvidence ev;
+  ev.llr.resize(g.slots());
+  ev.full.resize(g.slots());
+  std::vector<double> mark_power;
+  for (size_t k = 0; k < g.slots(); ++k) {
+    const double t0 = g.edges[k], t1 = g.edges[k + 1];
+    const double a = (t0 + 0.1 * (t1 - t0)) * fe, b = (t1 - 0.1 * (t1 - t0)) * fe;
+    const double n = b - a;
+    const auto centre = std::min(bb.z.size() - 1, static_cast<size_t>((a + b) / 2));
+    const double amp_raw = 0.9 * best->amplitude[centre];
+    const double amp = std::sqrt(
+        std::max(amp_raw * amp_raw - v.noise / best->smoothing, 0.01 * amp_raw * amp_raw));
+    const double y = std::abs(prefix.sum(a, b));
+    const double full = n * amp * amp / v.noise;
+    const double llr = -full + log_i0(2.0 * amp * y / v.noise);
+    ev.llr[k] = std::clamp(llr, -kMaxEvidence, kMaxEvidence);
+    ev.full[k] = std::min(full, kMaxEvidence);
+  }
+  DecodedBurst out = finish(g, ev);
+  if (out.text.empty()) return out;
+  out.tone_hz = bb.tone_hz;
+  for (const DecodedElement& e : out.elements) {
+    const double a = e.start_s * fe, b = e.end_s * fe;
+    const double y = std::abs(prefix.sum(a, b)) / (b - a);
+    mark_power.push_back(y * y - v.noise / (b - a));
+  }
+  std::nth_element(mark_power.begin(),
+                   mark_power.begin() + static_cast<std::ptrdiff_t>(mark_power.size() / 2),
+                   mark_power.end());
+  const double p = mark_power[mark_power.size() / 2];
+  if (p > 0) out.snr_db = 10.0 * std::log10(p / (v.noise * 2500.0 / fe));
+  return out;
+}
+
+namespace {
+
+// Mark stretches of capture entries in the line's form: entries alternate, and the longest one
+// is a space (the silence before or between pings).
+std::vector<Run> line_marks(const std::vector<double>& change_s, std::span<const uint16_t> e) {
+  const auto longest = static_cast<size_t>(std::max_element(e.begin(), e.end()) - e.begin());
+  const size_t mark_parity = (longest + 1) % 2;
+  std::vector<Run> marks;
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (i % 2 != mark_parity) continue;
+    const double start = i == 0 ? 0.0 : change_s[i - 1];
+    marks.push_back({start, change_s[i]});
+  }
+  return marks;
+}
+
+// Mark stretches from a tone's zero crossings: runs of half-period entries, each run widened by
+// half a period at either end (the tone is there before its first crossing and after its last).
+std::vector<Run> crossing_marks(const std::vector<double>& change_s, std::span<const uint16_t> e,
+                                double half_period_s) {
+  std::vector<Run> marks;
+  const double limit = 1.6 * half_period_s * platform::kTimerStepsPerSecond;
+  bool open = false;
+  for (size_t i = 0; i < e.size(); ++i) {
+    const bool in_mark = static_cast<double>(e[i]) <= limit;
+    if (in_mark && i > 0) {
+      if (!open) {
+        marks.push_back({change_s[i - 1] - half_period_s / 2, change_s[i] + half_period_s / 2});
+        open = true;
+      } else {
+        marks.back().end = change_s[i] + half_period_s / 2;
+      }
+    } else {
+      open = false;
+    }
+  }
+  return marks;
+}
+
+}  // namespace
+
+DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm form,
+                            const DecoderSettings& settings) {
+  if (delta_t_steps.size() < 5) return {};
+  std::vector<double> change_s(delta_t_steps.size());
+  double t = 0;
+  for (size_t i = 0; i < delta_t_steps.size(); ++i) {
+    t += static_cast<double>(delta_t_steps[i]) / platform::kTimerStepsPerSecond;
+    change_s[i] = t;
+  }
+  // The typical entry: in the zero-crossing form nearly all entries are one half-period of the
+  // tone, alike to a few percent; on the line, dots, dashes and gaps of several lengths mix.
+  std::vector<uint16_t> sorted(delta_t_steps.begin(), delta_t_steps.end());
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  const double half_period_s = median / platform::kTimerStepsPerSecond;
+  if (form == ChangeForm::automatic) {
+    const double tone = 1.0 / (2.0 * half_period_s);
+    const auto alike = std::count_if(sorted.begin(), sorted.end(), [&](uint16_t x) {
+      return std::abs(static_cast<double>(x) - median) <= 0.15 * median;
+    });
+    const bool crossings = tone >= 250.0 && tone <= 3500.0 &&
+                           static_cast<double>(alike) >= 0.7 * static_cast<double>(sorted.size());
+    form = crossings ? ChangeForm::zero_crossings : ChangeForm::line;
+  }
+  const std::vector<Run> marks = form == ChangeForm::line
+                                     ? line_marks(change_s, delta_t_steps)
+                                     : crossing_marks(change_s, delta_t_steps, half_period_s);
+  auto grid =
+      decoder::fit_grid(marks, dot_of(settings.max_lpm), dot_of(settings.min_lpm), 0.0, t + 0.1);
+  if (!grid) return {};
+  // Evidence per slot: the share of its middle that is key-down.
+  constexpr double kScale = 8.0;
+  SlotEvidence ev;
+  ev.llr.resize(grid->slots());
+  ev.full.assign(grid->slots(), kScale);
+  size_t first = 0;
+  for (size_t k = 0; k < grid->slots(); ++k) {
+    const double t0 = grid->edges[k], t1 = grid->edges[k + 1];
+    const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
+    while (first < marks.size() && marks[first].end <= a) ++first;
+    double down = 0;
+    for (size_t i = first; i < marks.size() && marks[i].start < b; ++i) {
+      down += std::max(0.0, std::min(b, marks[i].end) - std::max(a, marks[i].start));
+    }
+    ev.llr[k] = kScale * (2.0 * down / (b - a) - 1.0);
+  }
+  DecodedBurst out = finish(*grid, ev);
+  if (form == ChangeForm::zero_crossings && !out.text.empty()) {
+    out.tone_hz = 1.0 / (2.0 * half_period_s);
+  }
+  return out;
+}
+
+}  // namespace vela
