@@ -32,14 +32,14 @@ fail() {
 }
 
 # vela_start [ARG...]: starts vela with these arguments in the session (TERM tmux-256color,
-# UTF-8). Its pid goes to $E2E_TMP/pid, its stderr to $E2E_TMP/stderr, its exit status to
+# UTF-8, the station's data in $E2E_TMP/data). Its pid goes to $E2E_TMP/pid, its stderr to $E2E_TMP/stderr, its exit status to
 # $E2E_TMP/status; the pane stays open afterwards so the last screen can be read.
 vela_start() {
   local args
   printf -v args '%q ' "$VELA" "$@"
   cat >"$E2E_TMP/inner.sh" <<INNER
 echo \$\$ > '$E2E_TMP/pid'
-exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $args
+exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_DATA_HOME='$E2E_TMP/data' $args
 INNER
   cat >"$E2E_TMP/run.sh" <<RUN
 sh '$E2E_TMP/inner.sh' 2> '$E2E_TMP/stderr'
@@ -89,7 +89,8 @@ vela_wait_exit() {
 }
 
 # vela_compare_screen EXPECTED_FILE: the screen must match the picture row by row, where a
-# '~' in the picture stands for any character (a clock or a date). Prints the differing rows.
+# '~' in the picture stands for any character (a clock, a date, the pings read). Prints the
+# differing rows.
 vela_compare_screen() {
   local expected_file=$1
   local -a want got

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_folder.hpp"
+#include "app/ping_log.hpp"
+#include "app/ping_reader.hpp"
 #include "app/radio_devices.hpp"
 #include "control/main_loop.hpp"
 #include "morse/key_down_limit.hpp"
@@ -190,7 +193,17 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   Station station(
       platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
   speed = &station.st;
+  // Pings read as they end, for the panel of the screen and the log.
+  std::string log_sentence;
+  const std::string folder = data_folder();
+  std::unique_ptr<PingLog> log;
+  if (!folder.empty()) log = PingLog::open(folder + "/pings.log", log_sentence);
+  if (!log_sentence.empty()) notes.push_back(log_sentence);
+  std::optional<PingReader> reader;
+  reader.emplace(station, clock, std::move(log));
   const int status = run_station(station, &message);
+  if (!reader->status().empty()) notes.push_back(reader->status());
+  reader.reset();
   if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
   if (auto* audio = dynamic_cast<platform::AudioReceiveLine*>(rx.get())) {
     if (!audio->status().empty()) notes.push_back(audio->status());

@@ -33,6 +33,11 @@ void itRS(Station& s, const platform::LineChange& change) {
   }
   st.delta_ecr.store(index, std::memory_order_release);
   st.oldcpt = newcpt;
+  // The change's time for the reading of pings, which needs the gaps the 16-bit entries lose.
+  auto& temps = s.changements;
+  const uint64_t n = temps.ecrits.load(std::memory_order_relaxed);
+  temps.ns[n % TempsDesChangements::kTaille].store(change.when.count(), std::memory_order_relaxed);
+  temps.ecrits.store(n + 1, std::memory_order_release);
 }
 
 void enableRS_verrouille(Station& s) {

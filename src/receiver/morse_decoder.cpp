@@ -277,15 +277,15 @@ std::vector<Run> crossing_marks(const std::vector<double>& change_s, std::span<c
 
 }  // namespace
 
-DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm form,
-                            const DecoderSettings& settings) {
+namespace {
+
+// The reading of changes at `change_s` (seconds from the change before the first), whose
+// intervals in timer steps are `delta_t_steps` (16-bit: a longer gap counts as 65535 steps).
+DecodedBurst decode_change_seconds(const std::vector<double>& change_s,
+                                   std::span<const uint16_t> delta_t_steps, ChangeForm form,
+                                   const DecoderSettings& settings) {
   if (delta_t_steps.size() < 5) return {};
-  std::vector<double> change_s(delta_t_steps.size());
-  double t = 0;
-  for (size_t i = 0; i < delta_t_steps.size(); ++i) {
-    t += static_cast<double>(delta_t_steps[i]) / platform::kTimerStepsPerSecond;
-    change_s[i] = t;
-  }
+  const double t = change_s.back();
   // The typical entry: in the zero-crossing form nearly all entries are one half-period of the
   // tone, alike to a few percent; on the line, dots, dashes and gaps of several lengths mix.
   std::vector<uint16_t> sorted(delta_t_steps.begin(), delta_t_steps.end());
@@ -328,6 +328,38 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm 
     out.tone_hz = 1.0 / (2.0 * half_period_s);
   }
   return out;
+}
+
+}  // namespace
+
+DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm form,
+                            const DecoderSettings& settings) {
+  std::vector<double> change_s(delta_t_steps.size());
+  double t = 0;
+  for (size_t i = 0; i < delta_t_steps.size(); ++i) {
+    t += static_cast<double>(delta_t_steps[i]) / platform::kTimerStepsPerSecond;
+    change_s[i] = t;
+  }
+  return decode_change_seconds(change_s, delta_t_steps, form, settings);
+}
+
+DecodedBurst decode_change_times(std::span<const double> change_s, ChangeForm form,
+                                 const DecoderSettings& settings) {
+  if (change_s.size() < 2) return {};
+  // The line was quiet before the first change: that quiet comes first, as the entry before the
+  // first change, so that the first character is read whole rather than taken for one cut by
+  // the start. Entries as the capture would hold them: a gap too long for 16 bits is held at
+  // 65535 steps (only the form and the parity of marks are taken from them).
+  constexpr double kQuiet = 0.1;
+  std::vector<double> from_first(change_s.size());
+  std::vector<uint16_t> steps(change_s.size());
+  for (size_t i = 0; i < change_s.size(); ++i) {
+    from_first[i] = kQuiet + (change_s[i] - change_s[0]);
+    const double interval =
+        (i == 0 ? kQuiet : change_s[i] - change_s[i - 1]) * platform::kTimerStepsPerSecond;
+    steps[i] = static_cast<uint16_t>(std::clamp(std::round(interval), 0.0, 65535.0));
+  }
+  return decode_change_seconds(from_first, steps, form, settings);
 }
 
 }  // namespace vela

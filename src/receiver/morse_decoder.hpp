@@ -59,6 +59,13 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps,
                             ChangeForm form = ChangeForm::automatic,
                             const DecoderSettings& settings = {});
 
+// Reads the Morse of changes of the receive line given by their times in seconds (any origin),
+// which keep the gaps longer than 16-bit entries hold (word gaps), the line quiet before the
+// first change. Times in the result count from 0.1 s before the first change.
+DecodedBurst decode_change_times(std::span<const double> change_s,
+                                 ChangeForm form = ChangeForm::automatic,
+                                 const DecoderSettings& settings = {});
+
 // The stretches of a recording where a tone stands out of the noise, in time order, each padded
 // a little on either side; digital silence and noise alone give none.
 std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate);

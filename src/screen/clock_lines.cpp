@@ -2,6 +2,7 @@
 // and the capture count in place.
 #include "screen/clock_lines.hpp"
 
+#include "screen/ping_panel.hpp"
 #include "screen/primitives.hpp"
 
 namespace vela {
@@ -39,6 +40,8 @@ void aft(Station& s) {
   c.window(64, 8, 70, 8);
   c.cprintf("%06u", static_cast<unsigned>(st.delta_ecr.load()));
   plein_ecran(c);
+  // A ping read since the last pass shows at once, wherever the station waits.
+  afpings_nouveaux(s);
 }
 
 }  // namespace vela

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "screen/clock_lines.hpp"
+#include "screen/ping_panel.hpp"
 #include "screen/primitives.hpp"
 #include "screen/receiver_lines.hpp"
 
@@ -90,6 +91,7 @@ void aff(Station& s) {
   ligne(c, 9);
   cadre(c, 15, 1, 24, 80);
   afm(s);
+  afpings(s);
 }
 
 void afm(Station& s) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/devices.hpp"
+#include "station/pings.hpp"
 #include "station/state.hpp"
 
 namespace vela {
@@ -23,6 +24,9 @@ struct Station {
   // receive-line thread delivers just after the stop finds it false and stores nothing, so a
   // stopped or frozen buffer never changes under the playback.
   bool capture_armed = false;
+  // The reading of pings: change times from the capture handler, lines for the panel.
+  TempsDesChangements changements;
+  PingsLus pings;
 };
 
 }  // namespace vela

@@ -1,0 +1,45 @@
+// The thread that reads pings during a real run: every 10 ms it decodes the bursts that have
+// ended, for the panel of the screen, and notes each one in the pings log.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/ping_log.hpp"
+#include "platform/clock.hpp"
+#include "receiver/ping_reading.hpp"
+#include "station/station.hpp"
+
+namespace vela::app {
+
+class PingReader {
+ public:
+  // `log` may be null (no log could be opened).
+  PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log);
+  // Stops and joins the thread; call before the station or the receive line go away.
+  ~PingReader();
+  PingReader(const PingReader&) = delete;
+  PingReader& operator=(const PingReader&) = delete;
+
+  // A sentence for after the run when the log failed; empty otherwise.
+  std::string status() const;
+
+ private:
+  void run();
+
+  Station& station_;
+  platform::Clock& clock_;
+  std::unique_ptr<PingLog> log_;
+  LecturePings lecture_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;  // under mutex_
+  std::atomic<bool> log_failed_{false};
+  std::thread thread_;
+};
+
+}  // namespace vela::app
