@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config git libgtest-dev libgmock-dev
   libncurses-dev libasound2-dev libsndfile1-dev tmux clang libclang-rt-14-dev clang-format
-  util-linux grep alsa-utils)
+  util-linux grep alsa-utils libinih-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
