@@ -24,9 +24,9 @@ struct StationState {
   int16_t dpdt = 0;        // 1: the next transmit attempt sends
 
   // Schedule.
-  uint16_t perio = 0;           // 1: a period length is chosen
-  uint16_t hdebu = 0;           // 1: a start time has been entered
-  char e = 0;                   // period choice '0'..'6', NUL before the first
+  uint16_t perio = 0;  // 1: a period length is chosen
+  uint16_t hdebu = 0;  // 1: a start time has been entered
+  char e = 0;          // period choice '0'..'6', NUL before the first
   platform::TimeOfDay dep{};    // start of the transmit window
   platform::TimeOfDay fff{};    // end of the transmit window
   platform::TimeOfDay maint{};  // scratch: time of day
@@ -38,9 +38,9 @@ struct StationState {
   std::array<std::atomic<uint16_t>, kCaptureEntries> delta_t{};
   std::atomic<uint16_t> delta_ecr = 0;
   std::atomic<uint16_t> mx = 0;
-  uint16_t enregistre = 0;       // 1: capture frozen
-  platform::LineHandler sVecRS;  // the serial vector's handler at start-up
-  uint16_t oldcpt = 0;           // timer count at the previous change (handler only)
+  uint16_t enregistre = 0;         // 1: capture frozen
+  platform::LineHandler sVecRS;    // the serial vector's handler at start-up
+  uint16_t oldcpt = 0;             // timer count at the previous change (handler only)
 
   // Playback and statistics.
   uint16_t ee = 0;
