@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace vela::app {
 
@@ -41,8 +42,17 @@ int on_setting(void* user, const char* section, const char* name, const char* va
                "] » : écrire seulement des lignes « clé = valeur », par exemple call = F6ABC.";
     return 0;
   }
+  // "#" after a blank starts a comment, as at the start of a line.
+  std::string_view text(value);
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '#' && (text[i - 1] == ' ' || text[i - 1] == '\t')) {
+      text = text.substr(0, i);
+      break;
+    }
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   std::string sentence;
-  if (!apply_setting(r->options, name, value, sentence)) {
+  if (!apply_setting(r->options, name, text, sentence)) {
     r->error = at(*r) + ", clé « " + name + " » : " + sentence;
     return 0;
   }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The station on the air as itself, from a configuration file: its call in the 'M' label and in
+# the messages of 'M', 'T', 'D' and 'B', the keying of 'M' with the rhythm of that text, the time
+# in UTC whatever the zone, and a refused file with its line and status 2.
+source "$(dirname "$0")/lib.sh" "$1"
+
+# A bad file never starts the station: one sentence with the file, the line and the key.
+check_refused() {
+  local text=$1 want=$2 status=0
+  printf '%b' "$text" >"$E2E_TMP/bad.conf"
+  "$VELA" --config "$E2E_TMP/bad.conf" --sim </dev/null >/dev/null 2>"$E2E_TMP/refused" || status=$?
+  [[ $status == 2 ]] || fail "« $text » gave status $status"
+  [[ $(wc -l <"$E2E_TMP/refused") == 1 ]] || fail "more than one line for « $text »"
+  grep -qF -- "$E2E_TMP/bad.conf, $want" "$E2E_TMP/refused" ||
+    fail "« $text »: $(cat "$E2E_TMP/refused")"
+}
+check_refused 'call = F6ABC\nlocator JN18DU\n' "ligne 2 : ce n'est pas une ligne"
+check_refused '# mon indicatif\ncall = F6#ABC\n' "ligne 2, clé « call » : call « F6#ABC »"
+check_refused 'call = F6ABC\ncal = F6ABC\n' "ligne 2, clé « cal » : « cal » n'est pas un réglage"
+
+wait_menu() {
+  local i first second
+  for ((i = 0; i < 200; i++)); do
+    first=$(vela_screen | sed -n 4p)
+    sleep 0.1
+    second=$(vela_screen | sed -n 4p)
+    [[ "$first" != "$second" ]] && return 0
+  done
+  fail "the menu did not come back"
+}
+
+cat >"$E2E_TMP/vela.conf" <<'CONF'
+# The station
+call = F6ABC
+square = JN
+qra = JN18D
+locator = JN18DU
+clock = utc
+CONF
+# Far from UTC, written out so that no zone database is needed.
+export TZ=XST-9:30
+vela_start --sim --config "$E2E_TMP/vela.conf" --trace-keying "$E2E_TMP/trace"
+vela_wait_text "M) MS CQF6ABC" 10
+wait_menu
+utc=$(date -u +%H:%M)
+shown=$(vela_screen | sed -n 4p | sed -E 's/.*Heure=([0-9]{2}:[0-9]{2}).*/\1/')
+later=$(date -u +%H:%M)
+[[ "$shown" == "$utc" || "$shown" == "$later" ]] || fail "clock shows $shown, UTC is $utc"
+# This machine's clock is not synchronised: the title row says so.
+vela_screen | sed -n 2p | grep -q "horloge" || fail "no clock warning on the title row"
+
+vela_keys m
+vela_wait_text "MSG=CQF6ABC" 10
+sleep 1
+for key in t d b; do
+  vela_keys Space
+  wait_menu
+  vela_keys "$key"
+  case $key in
+  t) want="MSG=TEST F6ABC F6ABC TEST K" ;;
+  d) want="MSG=CQ DX F6ABC F6ABC/JN CQ DX F6ABC F6ABC/JN CQ DX F6ABC F6ABC/JN +DX K" ;;
+  b) want="MSG=F6ABC BEACON F6ABC BEACON IN JN18D/JN18DU EEEEEE" ;;
+  esac
+  vela_wait_text "$want" 10
+done
+vela_keys Space
+wait_menu
+vela_keys q
+status=$(vela_wait_exit 10)
+[[ "$status" == 0 ]] || fail "quit key gave status $status"
+
+# The first sending of 'M' in dot-lengths, marks and gaps in turn, from the trace's key-down
+# and key-up edges (bit 0 of the value). The shortest mark of the run is a dot at the MS speed;
+# the sending ends at the first gap longer than the 4 dot-lengths between characters.
+rhythm=$(awk '
+  { t = $1 + 0; down = index("13579bdf", tolower(substr($2, 2, 1))) > 0 }
+  down && !was { if (n) d[++n] = t - since; else n = 0; since = t; started = 1 }
+  !down && was { d[++n] = t - since; since = t }
+  { was = down }
+  END {
+    dot = 1e18
+    for (i = 1; i <= n; i += 2) if (d[i] < dot) dot = d[i]
+    out = sprintf("%d", d[1] / dot + 0.5)
+    for (i = 2; i + 1 <= n && d[i] < 5.5 * dot; i += 2)
+      out = out sprintf(" %d %d", d[i] / dot + 0.5, d[i + 1] / dot + 0.5)
+    print out
+  }' "$E2E_TMP/trace")
+# CQF6ABC is one word: 1 dot-length between the elements of a character, 4 between characters.
+want=""
+for code in -.-. --.- ..-. -.... .- -... -.-.; do
+  [[ -n "$want" ]] && want+=" 4 "
+  for ((i = 0; i < ${#code}; i++)); do
+    ((i > 0)) && want+=" 1 "
+    [[ "${code:i:1}" == "-" ]] && want+="3" || want+="1"
+  done
+done
+[[ "$rhythm" == "$want" ]] || fail "keying of 'M': $rhythm, want $want"
+echo "PASS"
