@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/configuration.hpp"
+#include "app/device_list.hpp"
 #include "app/options.hpp"
 #include "app/run.hpp"
 #include "app/sound_analysis.hpp"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", vela::app::kVersion);
     return 0;
   }
+  if (options.list) return vela::app::list_devices();
   if (!options.analyse.empty()) return vela::app::analyse(options.analyse);
   return vela::app::run(options);
 }

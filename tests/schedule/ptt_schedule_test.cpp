@@ -19,8 +19,8 @@ struct WiredStation {
   explicit WiredStation(TimeOfDay start) : sim(start, platform::Date{1996, 5, 3}) {}
   platform::Devices devices() {
     platform::Devices d = sim.devices();
-    return platform::Devices{d.console, d.keyboard, d.input, wired, d.rx, d.speaker, d.clock,
-                             d.shell};
+    return platform::Devices{d.console, d.keyboard, d.input, wired,
+                             d.rx,      d.speaker,  d.clock, d.shell};
   }
   platform::sim::SimDevices sim;
   platform::sim::SimModemControl lines{sim.clock};

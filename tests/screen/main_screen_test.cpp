@@ -238,11 +238,16 @@ TEST(MainScreen, MLabelShowsTheStationsOwnCall) {
 
 TEST(MainScreen, ClockWarningInTheFreeCellsOfTheTitleRow) {
   SimStation s;
-  s.station.reglages.horloge = "horloge non synchronis\x82" "e";
+  s.station.reglages.horloge =
+      "horloge non synchronis\x82"
+      "e";
   aff(s.station);
   const std::string row = s.sim.console.row_text(2);
   EXPECT_EQ(row.substr(0, 27), kV + "      VELA V3.0, 10-12-95 ");
-  EXPECT_EQ(cols(s.sim.console, 2, 56, 80), "horloge non synchronis\x82" "e" + kV);
+  EXPECT_EQ(cols(s.sim.console, 2, 56, 80),
+            "horloge non synchronis\x82"
+            "e" +
+                kV);
 
   SimStation good;
   aff(good.station);

@@ -19,8 +19,7 @@ TEST(Reglages, MessagesFilledWithTheIdentity) {
     const char* message;
   };
   const Cas cas[] = {
-      {"placeholders", {}, 'X',
-       "CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ +I K"},
+      {"placeholders", {}, 'X', "CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ +I K"},
       {"placeholders", {}, 'B', "QQ0QQ BEACON QQ0QQ BEACON IN ZZ00A/AA00AA EEEEEE"},
       {"call and square", f6abc, 'D',
        "CQ DX F6ABC F6ABC/JN CQ DX F6ABC F6ABC/JN CQ DX F6ABC F6ABC/JN +DX K"},

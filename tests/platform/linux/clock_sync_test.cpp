@@ -33,7 +33,6 @@ TEST(ClockSync, ReadingNeedsNoPrivilege) {
   EXPECT_NE(read_clock_discipline().state, -1);
 }
 
-
 TEST(ClockSync, WarningOnTheTitleRow) {
   struct Case {
     const char* name;
@@ -47,10 +46,12 @@ TEST(ClockSync, WarningOnTheTitleRow) {
       {"bound above the limit", {TIME_OK, STA_PLL, 150'400, 1'000}, "horloge \xF1 150 ms"},
       {"estimate above the limit", {TIME_OK, STA_PLL, 90'000, 2'340'000}, "horloge \xF1 2,3 s"},
       {"whole seconds", {TIME_OK, STA_PLL, 16'000'000, 0}, "horloge \xF1 16,0 s"},
-      {"unsynchronised", {TIME_ERROR, STA_UNSYNC, 16'000'000, 16'000'000},
+      {"unsynchronised",
+       {TIME_ERROR, STA_UNSYNC, 16'000'000, 16'000'000},
        "horloge non synchronis\x82"
        "e"},
-      {"call failed", {-1, 0, 0, 0},
+      {"call failed",
+       {-1, 0, 0, 0},
        "horloge non synchronis\x82"
        "e"},
   };

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
