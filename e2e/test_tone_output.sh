@@ -29,9 +29,9 @@ status=$(vela_wait_exit 10)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 [[ -s "$WAV" ]] || fail "nothing was recorded"
 
-# Mono 16-bit samples after the 44-byte header (the rate at byte 24). The pitch: rising zero
-# crossings over the time
-# they span, inside the marks (runs of samples above a tenth of the peak); the level: the peak.
+# Mono 16-bit samples after the 44-byte header (the rate at byte 24). The pitch: the rising
+# zero crossings that follow one another within one cycle and a half (inside the marks), over
+# the time they span; the level: the peak.
 rate=$(od -An -tu4 -j24 -N4 "$WAV" | tr -d ' ')
 read -r hz db < <(od -An -v -td2 -w2 -j44 "$WAV" | awk -v rate="$rate" '
   { x = $1 + 0; s[n++] = x; if (x > peak) peak = x; if (-x > peak) peak = -x }
