@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "morse/speed.hpp"
 #include "platform/modem_control.hpp"
@@ -19,6 +20,7 @@ struct Cadence {
   uint64_t elapsed = 0;
   uint8_t ptt = 0;               // kMcrPtt while the PTT line is up, added to every write
   platform::Nanos fin_marque{};  // when the last mark's key-up was written
+  std::optional<platform::Nanos> baisse_ptt;  // when the PTT line is due to drop
 };
 
 Cadence ancrer(Station& s) {
@@ -38,10 +40,12 @@ void lever_ptt(Station& s, Cadence& c) {
   s.dev.clock.wait_until(maintenant_planifie(s, c));
 }
 
-// ... and down the tail time after the last key-up.
+// ... and down the tail time after the last key-up, inside the closing silence when the tail
+// is shorter than it, so that the silence keeps its length either way.
 void baisser_ptt(Station& s, Cadence& c) {
-  s.dev.clock.wait_until(c.fin_marque + s.reglages.ptt_retard);
+  s.dev.clock.wait_until(*c.baisse_ptt);
   c.ptt = 0;
+  c.baisse_ptt.reset();
   s.dev.port.write_mcr(platform::kMcrKeyUp);
 }
 
@@ -53,6 +57,7 @@ void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
       c.anchor.count() > 0 && since_anchor > platform::Nanos::max() - c.anchor
           ? platform::Nanos::max()
           : c.anchor + since_anchor;
+  if (c.baisse_ptt && *c.baisse_ptt <= deadline) baisser_ptt(s, c);
   s.dev.clock.wait_until(deadline);
   // A machine that stalled the station for more than a dot would otherwise fire every missed
   // edge at once, as marks and gaps of no length: the rest of the sending moves on by the delay
@@ -126,7 +131,9 @@ void txx(Station& s) {
       // A waiting key cuts the sending after the element in progress: only the closing
       // character (the final gap) is still sent, and the key stays in the buffer for the caller.
       if (s.dev.keyboard.kbhit()) m = length - 1;
-      if (c.ptt != 0 && m > derniere_marque) baisser_ptt(s, c);
+      if (c.ptt != 0 && m > derniere_marque && !c.baisse_ptt) {
+        c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+      }
       blanc(s, c);
       switch (strang[m]) {
         case '1':
@@ -143,7 +150,10 @@ void txx(Station& s) {
           break;
       }
     }
-    if (c.ptt != 0) baisser_ptt(s, c);
+    if (c.ptt != 0) {
+      if (!c.baisse_ptt) c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+      baisser_ptt(s, c);
+    }
   } catch (...) {
     // Stopping in the middle of a sending: the transmitter never stays on the air.
     if (c.ptt != 0) {
