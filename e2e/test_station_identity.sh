@@ -46,8 +46,10 @@ utc=$(date -u +%H:%M)
 shown=$(vela_screen | sed -n 4p | sed -E 's/.*Heure=([0-9]{2}:[0-9]{2}).*/\1/')
 later=$(date -u +%H:%M)
 [[ "$shown" == "$utc" || "$shown" == "$later" ]] || fail "clock shows $shown, UTC is $utc"
-# This machine's clock is not synchronised: the title row says so.
-vela_screen | sed -n 2p | grep -q "horloge" || fail "no clock warning on the title row"
+# The title row: the banner, then at most the clock's warning (this machine's clock may or may
+# not be synchronised).
+[[ "$(vela_screen | sed -n 2p)" =~ ^║\ {6}VELA\ V3\.0,\ 10-12-95\ +(horloge\ [^║]+)?║$ ]] ||
+  fail "title row: $(vela_screen | sed -n 2p)"
 
 vela_keys m
 vela_wait_text "MSG=CQF6ABC" 10
