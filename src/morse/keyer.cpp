@@ -24,7 +24,7 @@ struct Cadence {
 };
 
 Cadence ancrer(Station& s) {
-  return Cadence{s.dev.clock.now(), 0};
+  return Cadence{s.dev.clock.now(), 0, 0, {}, std::nullopt};
 }
 
 platform::Nanos maintenant_planifie(Station& s, const Cadence& c) {
