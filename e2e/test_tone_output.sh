@@ -29,21 +29,25 @@ status=$(vela_wait_exit 10)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 [[ -s "$WAV" ]] || fail "nothing was recorded"
 
-# Mono 16-bit samples after the 44-byte header (the rate at byte 24). The pitch: the rising
-# zero crossings that follow one another within one cycle and a half (inside the marks), over
-# the time they span; the level: the peak.
+# Mono 16-bit samples after the 44-byte header (the rate at byte 24). The level: the peak. The
+# pitch: rising crossings from below to above zero, each counted once the signal has been below
+# a tenth of the peak since the last one (the samples of a rise or a fall, near zero, would
+# cross it at random), that follow one another within one cycle and a half (inside the marks),
+# over the time they span.
 rate=$(od -An -tu4 -j24 -N4 "$WAV" | tr -d ' ')
 read -r hz db < <(od -An -v -td2 -w2 -j44 "$WAV" | awk -v rate="$rate" '
   { x = $1 + 0; s[n++] = x; if (x > peak) peak = x; if (-x > peak) peak = -x }
   END {
-    first = -1
+    period = rate / 740
+    armed = 0
     for (i = 1; i < n; i++) {
-      if (s[i - 1] < 0 && s[i] >= 0) {
+      if (s[i] < -peak / 10) armed = 1
+      if (armed && s[i - 1] < 0 && s[i] > 0) {
         t = i - 1 + (-s[i - 1]) / (s[i] - s[i - 1])
-        # A crossing counts when the cycle before it was keyed (no gap in between).
-        if (first >= 0 && t - last < 1.5 * rate / 740) { cycles++; span += t - last }
-        if (first < 0) first = t
+        if (seen && t - last < 1.5 * period) { cycles++; span += t - last }
+        seen = 1
         last = t
+        armed = 0
       }
     }
     printf "%.2f %.2f\n", cycles * rate / span, 20 * log(peak / 32767) / log(10)
