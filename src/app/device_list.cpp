@@ -28,14 +28,19 @@ std::string device_list_text(const std::vector<linux_dev::SerialPortInfo>& ports
              "ATTR{latency_timer}=\"1\"\n";
     }
   }
-  out += "Cartes son en capture (--rx) :\n";
-  for (const auto& p : pcms) {
-    if (p.capture) out += "  --rx alsa:" + p.name + "  " + p.description + "\n";
-  }
-  out += "Cartes son en lecture (--tx, speaker) :\n";
-  for (const auto& p : pcms) {
-    if (p.playback) out += "  --tx alsa:" + p.name + "  " + p.description + "\n";
-  }
+  const auto sound = [&pcms, &out](const char* title, bool linux_dev::PcmInfo::*way,
+                                   const char* option) {
+    out += title;
+    bool any = false;
+    for (const auto& p : pcms) {
+      if (!(p.*way)) continue;
+      out += std::string("  ") + option + " alsa:" + p.name + "  " + p.description + "\n";
+      any = true;
+    }
+    if (!any) out += "  aucune carte son trouvée (aplay -l les montre)\n";
+  };
+  sound("Cartes son en capture (--rx) :\n", &linux_dev::PcmInfo::capture, "--rx");
+  sound("Cartes son en lecture (--tx, speaker) :\n", &linux_dev::PcmInfo::playback, "--tx");
   return out;
 }
 

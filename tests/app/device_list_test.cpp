@@ -37,7 +37,10 @@ TEST(DeviceList, EachDeviceAsTheValueToGiveWithWhatToFix) {
   EXPECT_NE(text.find("--tx alsa:hdmi:CARD=HDMI,DEV=0"), std::string::npos) << text;
   EXPECT_EQ(text.find("--rx alsa:hdmi"), std::string::npos) << text;
 
-  EXPECT_NE(device_list_text({}, {}).find("aucun port série"), std::string::npos);
+  const std::string nothing = device_list_text({}, {});
+  EXPECT_NE(nothing.find("aucun port série"), std::string::npos) << nothing;
+  EXPECT_NE(nothing.find("(--rx) :\n  aucune carte son"), std::string::npos) << nothing;
+  EXPECT_NE(nothing.find("speaker) :\n  aucune carte son"), std::string::npos) << nothing;
 }
 
 }  // namespace
