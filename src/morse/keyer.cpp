@@ -99,6 +99,16 @@ void marque(Station& s, Cadence& c, uint64_t dots) {
   s.dev.port.write_mcr(platform::kMcrKeyUp | c.ptt);
 }
 
+// A dot or a dash on its own is a whole sending: framed by the PTT like one.
+void element_seul(Station& s, uint64_t dots) {
+  Cadence c = ancrer(s);
+  marque(s, c, dots);
+  if (c.ptt != 0) {
+    c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+    baisser_ptt(s, c);
+  }
+}
+
 }  // namespace
 
 void blanc(Station& s) {
@@ -107,13 +117,11 @@ void blanc(Station& s) {
 }
 
 void point(Station& s) {
-  Cadence c = ancrer(s);
-  marque(s, c, 1);
+  element_seul(s, 1);
 }
 
 void trait(Station& s) {
-  Cadence c = ancrer(s);
-  marque(s, c, 3);
+  element_seul(s, 3);
 }
 
 void txx(Station& s) {

@@ -111,6 +111,20 @@ TEST(KeyerPtt, ACutSendingDropsThePttAfterTheLastElementKeyed) {
   EXPECT_EQ(k.s.sim.keyboard.waiting(), 1u);
 }
 
+TEST(KeyerPtt, ADotOrADashAloneIsFramedToo) {
+  for (auto element : {point, trait}) {
+    PttStation k("", 30ms, 10ms);
+    element(k.s.station);
+    const auto keys = testing::key_edges(k.writes());
+    const auto ptt = ptt_edges(k.writes());
+    ASSERT_EQ(keys.size(), 2u);
+    ASSERT_EQ(ptt.size(), 2u);
+    EXPECT_EQ(keys[0].when - ptt[0].when, 30ms);
+    EXPECT_EQ(ptt[1].when - keys[1].when, 10ms);
+    EXPECT_EQ(k.s.sim.port.value(), platform::kMcrKeyUp);
+  }
+}
+
 TEST(KeyerPtt, NothingKeyedNoPtt) {
   struct Case {
     const char* name;
