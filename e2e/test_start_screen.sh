@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The start screen in a real terminal: the whole picture (clock and calibration fields masked),
-# yellow on blue, the title, and the way out: 'Q' ends with status 0, SIGTERM with 143.
+# The start screen in a real terminal: the whole picture (clock, clock warning and calibration
+# fields masked), yellow on blue, the title, and the way out: 'Q' ends with status 0, SIGTERM
+# with 143.
 source "$(dirname "$0")/lib.sh" "$1"
 
 vela_start --sim

@@ -1,7 +1,16 @@
-// Parsing of the command line with getopt_long, the --rx and --tx values, and the usage text.
+// The settings from the configuration file and the command line, both through one table of long
+// options (getopt_long), the --rx and --tx values, and the usage text.
 #include "app/options.hpp"
 
 #include <getopt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "app/configuration.hpp"
+#include "app/setting_values.hpp"
 
 namespace vela::app {
 
@@ -18,10 +27,20 @@ constexpr char kUsage[] =
     "  --rx SOURCE          réception : serial (DSR du port, par défaut avec --port), audio ou\n"
     "                       alsa:PERIPHERIQUE (carte son), wav:FICHIER (fichier son joué en temps\n"
     "                       réel), sim (station simulée, par défaut sans --port)\n"
-    "  --tx audio           la manipulation fait aussi sonner une tonalité de 1000 Hz sur la "
-    "carte\n"
-    "                       son (ou --tx alsa:PERIPHERIQUE) ; DTR reste manipulé\n"
+    "  --tx audio           la manipulation fait aussi sonner une tonalité sur la carte son\n"
+    "                       (ou --tx alsa:PERIPHERIQUE) ; la ligne de manipulation reste\n"
     "  --analyse FICHIER    analyse un fichier son : changements, tonalité, salves\n"
+    "  --list               les ports série et les cartes son de cette machine\n"
+    "  --config FICHIER     fichier de réglages (par défaut ~/.config/vela/vela.conf)\n"
+    "\n"
+    "Réglages, dans le fichier (clé = valeur) ou en option (--clé VALEUR) :\n"
+    "  call, square, qra, locator   indicatif, suffixe des appels D et X, locators\n"
+    "  message_t, _a, _e, _d, _x, _b, _m  messages, avec {call} {square} {qra} {locator}\n"
+    "  key dtr|rts|none     ligne de manipulation (dtr)\n"
+    "  ptt none|rts|dtr     ligne du PTT (none), ptt_lead_ms (50) et ptt_tail_ms (20)\n"
+    "  tone_hz, tone_level_db  tonalité de --tx (1000 Hz, -9 dBFS)\n"
+    "  speaker PERIPHERIQUE carte son de l'écho et de la relecture (default)\n"
+    "  clock local|utc      heure de l'écran et des périodes (local)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n"
     "\n"
@@ -41,7 +60,29 @@ constexpr char kUsage[] =
     "\n"
     "Voir aussi vela(1).\n";
 
-enum LongOnly : int { kSim = 256, kPort, kTraceKeying, kRx, kTx, kAnalyse };
+enum LongOnly : int {
+  kSim = 256,
+  kPort,
+  kTraceKeying,
+  kRx,
+  kTx,
+  kAnalyse,
+  kConfig,
+  kList,
+  kCall,
+  kSquare,
+  kQra,
+  kLocator,
+  kPtt,
+  kPttLead,
+  kPttTail,
+  kKey,
+  kToneHz,
+  kToneLevel,
+  kSpeaker,
+  kClock,
+  kMessage,  // kMessage + i: the template of the built-in message kTouchesModeles[i]
+};
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -52,8 +93,38 @@ constexpr option kLongOptions[] = {
     {"rx", required_argument, nullptr, kRx},
     {"tx", required_argument, nullptr, kTx},
     {"analyse", required_argument, nullptr, kAnalyse},
+    {"config", required_argument, nullptr, kConfig},
+    {"list", no_argument, nullptr, kList},
+    {"call", required_argument, nullptr, kCall},
+    {"square", required_argument, nullptr, kSquare},
+    {"qra", required_argument, nullptr, kQra},
+    {"locator", required_argument, nullptr, kLocator},
+    {"ptt", required_argument, nullptr, kPtt},
+    {"ptt_lead_ms", required_argument, nullptr, kPttLead},
+    {"ptt_tail_ms", required_argument, nullptr, kPttTail},
+    {"key", required_argument, nullptr, kKey},
+    {"tone_hz", required_argument, nullptr, kToneHz},
+    {"tone_level_db", required_argument, nullptr, kToneLevel},
+    {"speaker", required_argument, nullptr, kSpeaker},
+    {"clock", required_argument, nullptr, kClock},
+    {"message_t", required_argument, nullptr, kMessage + 0},
+    {"message_a", required_argument, nullptr, kMessage + 1},
+    {"message_e", required_argument, nullptr, kMessage + 2},
+    {"message_d", required_argument, nullptr, kMessage + 3},
+    {"message_x", required_argument, nullptr, kMessage + 4},
+    {"message_b", required_argument, nullptr, kMessage + 5},
+    {"message_m", required_argument, nullptr, kMessage + 6},
     {nullptr, 0, nullptr, 0},
 };
+
+// Settings that only make sense for one run, never in the file.
+bool command_line_only(int code) {
+  return code == 'h' || code == 'V' || code == kAnalyse || code == kConfig || code == kList;
+}
+
+// The PTT lead and tail default to what a relay-switched transceiver needs.
+constexpr int kDefaultPttLeadMs = 50;
+constexpr int kDefaultPttTailMs = 20;
 
 // The sentence for an option given without its value.
 std::string missing_value(int option) {
@@ -85,68 +156,226 @@ bool alsa_name(std::string_view value, std::string& device) {
   return false;
 }
 
+// One setting by its option code; `value` is the option's argument ("" for a flag).
+void apply_option(Options& o, int code, const std::string& value, bool& sim) {
+  std::string& error = o.error;
+  int n = 0;
+  switch (code) {
+    case 'h':
+      o.help = true;
+      break;
+    case 'V':
+      o.version = true;
+      break;
+    case kSim:
+      sim = true;
+      break;
+    case kList:
+      o.list = true;
+      break;
+    case kPort:
+      o.port = value;
+      break;
+    case kTraceKeying:
+      o.trace_keying = value;
+      break;
+    case kRx:
+      parse_rx(value, o.rx, error);
+      break;
+    case kTx:
+      parse_tx(value, o.tx, error);
+      break;
+    case kAnalyse:
+      if (value.empty()) {
+        error = missing_value(kAnalyse);
+      } else {
+        o.analyse = value;
+      }
+      break;
+    case kConfig:
+      o.config = value;
+      break;
+    case kCall:
+      parse_call(value, o.station.identite.call, error);
+      break;
+    case kSquare:
+      parse_square(value, o.station.identite.square, error);
+      break;
+    case kQra:
+      parse_qra(value, o.station.identite.qra, error);
+      break;
+    case kLocator:
+      parse_locator(value, o.station.identite.locator, error);
+      break;
+    case kPtt:
+      parse_port_line("ptt", value, o.ptt, error);
+      break;
+    case kKey:
+      parse_port_line("key", value, o.key, error);
+      break;
+    case kPttLead:
+      if (parse_integer("ptt_lead_ms", value, 0, 1000, "50", n, error)) {
+        o.station.ptt_avance = std::chrono::milliseconds{n};
+      }
+      break;
+    case kPttTail:
+      if (parse_integer("ptt_tail_ms", value, 0, 1000, "20", n, error)) {
+        o.station.ptt_retard = std::chrono::milliseconds{n};
+      }
+      break;
+    case kToneHz:
+      parse_integer("tone_hz", value, 300, 3000, "800", o.tx.tone_hz, error);
+      break;
+    case kToneLevel:
+      parse_integer("tone_level_db", value, -40, 0, "-12", o.tx.level_db, error);
+      break;
+    case kSpeaker:
+      o.speaker = value.empty() ? "default" : value;
+      break;
+    case kClock:
+      parse_clock(value, o.clock_utc, error);
+      break;
+    default:
+      if (code >= kMessage && code < kMessage + static_cast<int>(kTouchesModeles.size())) {
+        o.station.modeles[static_cast<size_t>(code - kMessage)] = value;
+      }
+      break;
+  }
+}
+
+// The name of a long option as the operator may write it: "-" and "_" are the same.
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return x == y || ((x == '-' || x == '_') && (y == '-' || y == '_'));
+  });
+}
+
+const option* find_option(std::string_view name) {
+  for (const option* p = kLongOptions; p->name != nullptr; ++p) {
+    if (same_name(p->name, name)) return p;
+  }
+  return nullptr;
+}
+
+std::string option_name(int code) {
+  for (const option* p = kLongOptions; p->name != nullptr; ++p) {
+    if (p->val == code) return p->name;
+  }
+  return {};
+}
+
+// The checks that look at several settings together, once all are read.
+void check_together(Options& o) {
+  const auto where = [&o](const char* name) {
+    const auto it = o.origin.find(name);
+    return it == o.origin.end() ? std::string() : it->second + " : ";
+  };
+  if (o.rx.kind == RxChoice::Kind::kSerial && o.port.empty()) {
+    o.error = "--rx serial demande le port série (--port PERIPHERIQUE).";
+    return;
+  }
+  if (o.key == o.ptt && o.key != platform::PortLine::none) {
+    o.error = where("ptt") +
+              "la ligne de manipulation (key) et celle du PTT (ptt) ne peuvent pas être la même "
+              "ligne : par exemple key = dtr et ptt = rts.";
+    return;
+  }
+  o.station.ptt = o.ptt != platform::PortLine::none;
+  for (size_t i = 0; i < kTouchesModeles.size(); ++i) {
+    std::string reason;
+    const std::string name = option_name(kMessage + static_cast<int>(i));
+    const std::string text = developper(o.station.modeles[i], o.station.identite, reason);
+    if (reason.empty() && text.size() > 99) {
+      reason = "le message fait " + std::to_string(text.size()) +
+               " caractères avec cet indicatif, au plus 99 : raccourcissez-le dans " + name;
+    }
+    if (!reason.empty()) {
+      const std::string from = where(name.c_str()).empty() ? where("call") : where(name.c_str());
+      o.error = from + "message " + std::string(1, kTouchesModeles[i]) + " : " + reason +
+                ", par exemple " + name + " = CQ {call} {call} K.";
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+bool apply_setting(Options& o, std::string_view name, std::string_view value, std::string& error) {
+  const option* p = find_option(name);
+  if (p == nullptr) {
+    error = "« " + std::string(name) + " » n'est pas un réglage connu (voir vela --help).";
+    return false;
+  }
+  if (command_line_only(p->val)) {
+    error = "« " + std::string(name) + " » se donne sur la ligne de commande, pas dans le fichier.";
+    return false;
+  }
+  std::string text(value);
+  if (p->has_arg == no_argument) {
+    bool on = false;
+    if (!parse_yes_no(p->name, value, on, error)) return false;
+    if (!on) return true;
+    text.clear();
+  }
+  o.error.clear();
+  bool sim = false;
+  apply_option(o, p->val, text, sim);
+  if (sim) o.port.clear();
+  error = std::exchange(o.error, {});
+  return error.empty();
+}
 
 std::string usage() {
   return kUsage;
 }
 
-Options parse_options(int argc, char** argv, const char* env_port) {
-  Options o;
-  if (env_port != nullptr) o.port = env_port;
-  bool sim = false;
+Options parse_options(int argc, char** argv, const char* env_port, const char* default_config) {
+  // First the command line is only read, so that the file (which it names, and which it
+  // overrides) comes in between the defaults and it.
+  std::vector<std::pair<int, std::string>> given;
+  std::string error;
   // getopt_long keeps its place in globals: optind 0 starts a fresh scan (glibc), opterr 0 keeps
   // its English messages off the terminal, and the leading ':' reports a missing value apart
   // from an unknown option.
   optind = 0;
   opterr = 0;
   int option = 0;
-  while (o.error.empty() &&
-         (option = getopt_long(argc, argv, ":hV", kLongOptions, nullptr)) != -1) {
-    switch (option) {
-      case 'h':
-        o.help = true;
-        break;
-      case 'V':
-        o.version = true;
-        break;
-      case kSim:
-        sim = true;
-        break;
-      case kPort:
-        o.port = optarg;
-        break;
-      case kTraceKeying:
-        o.trace_keying = optarg;
-        break;
-      case kRx:
-        parse_rx(optarg, o.rx, o.error);
-        break;
-      case kTx:
-        parse_tx(optarg, o.tx, o.error);
-        break;
-      case kAnalyse:
-        if (*optarg == '\0') {
-          o.error = missing_value(kAnalyse);
-        } else {
-          o.analyse = optarg;
-        }
-        break;
-      case ':':
-        o.error = missing_value(optopt);
-        break;
-      default:
-        o.error = "argument inconnu « " + std::string(argv[optind - 1]) + " » (voir vela --help).";
-        break;
+  while (error.empty() && (option = getopt_long(argc, argv, ":hV", kLongOptions, nullptr)) != -1) {
+    if (option == ':') {
+      error = missing_value(optopt);
+    } else if (option == '?') {
+      error = "argument inconnu « " + std::string(argv[optind - 1]) + " » (voir vela --help).";
+    } else {
+      given.emplace_back(option, optarg != nullptr ? optarg : "");
     }
   }
-  if (o.error.empty() && optind < argc) {
-    o.error = "argument inconnu « " + std::string(argv[optind]) + " » (voir vela --help).";
+  if (error.empty() && optind < argc) {
+    error = "argument inconnu « " + std::string(argv[optind]) + " » (voir vela --help).";
+  }
+  Options o;
+  o.station.ptt_avance = std::chrono::milliseconds{kDefaultPttLeadMs};
+  o.station.ptt_retard = std::chrono::milliseconds{kDefaultPttTailMs};
+  if (!error.empty()) {
+    o.error = error;
+    return o;
+  }
+  const auto named =
+      std::find_if(given.rbegin(), given.rend(), [](const auto& g) { return g.first == kConfig; });
+  if (named != given.rend()) {
+    o.error = read_configuration(named->second, true, o);
+  } else if (default_config != nullptr) {
+    o.error = read_configuration(default_config, false, o);
+  }
+  if (!o.error.empty()) return o;
+  if (env_port != nullptr) o.port = env_port;
+  bool sim = false;
+  for (const auto& [code, value] : given) {
+    apply_option(o, code, value, sim);
+    if (!o.error.empty()) return o;
+    o.origin[option_name(code)] = "--" + option_name(code);
   }
   if (sim) o.port.clear();
-  if (o.error.empty() && o.rx.kind == RxChoice::Kind::kSerial && o.port.empty()) {
-    o.error = "--rx serial demande le port série (--port PERIPHERIQUE).";
-  }
+  check_together(o);
   return o;
 }
 

@@ -1,9 +1,13 @@
-// The program's options: one parser for the whole command line (GNU style through getopt_long),
-// the values of --rx and --tx, the usage text and the version.
+// The program's settings: one parser for the command line (GNU style through getopt_long) and
+// the configuration file, the values of --rx and --tx, the usage text and the version.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/common/keying_lines.hpp"
+#include "station/reglages.hpp"
 
 namespace vela::app {
 
@@ -24,6 +28,8 @@ struct RxChoice {
 struct TxChoice {
   bool tone = false;   // "audio" or "alsa:DEVICE"
   std::string device;  // the ALSA device of the tone
+  int tone_hz = 1000;
+  int level_db = -9;  // dBFS of the tone's peak
 };
 
 struct Options {
@@ -34,12 +40,29 @@ struct Options {
   std::string analyse;
   bool help = false;
   bool version = false;
-  std::string error;  // a French sentence when the command line is wrong
+  bool list = false;
+  std::string config;  // the configuration file read, empty when none
+  // Identity, message templates and PTT timing, handed to the station as they are.
+  Reglages station;
+  platform::PortLine key = platform::PortLine::dtr;
+  platform::PortLine ptt = platform::PortLine::none;
+  std::string speaker = "default";  // the ALSA device of the live echo and the playback
+  bool clock_utc = false;
+  std::string error;  // a French sentence when a setting is wrong
+  // Where each setting was last given ("vela.conf, ligne 3" or "--call"), for the sentences
+  // of the checks that look at several settings together.
+  std::map<std::string, std::string> origin;
 };
 
-// The whole command line; `env_port` is VELA_PORT (null when unset), which --port overrides and
-// --sim clears.
-Options parse_options(int argc, char** argv, const char* env_port);
+// The settings in order: defaults, then the configuration file (--config FILE, else
+// `default_config` when that file exists; null: none), then `env_port` (VELA_PORT, null when
+// unset), then the command line. --sim clears the port.
+Options parse_options(int argc, char** argv, const char* env_port,
+                      const char* default_config = nullptr);
+
+// One setting by its name (the long option's, "-" and "_" alike) from the configuration file.
+// False with `error` for an unknown name, a setting that has no place in a file, or a bad value.
+bool apply_setting(Options& o, std::string_view name, std::string_view value, std::string& error);
 
 // False with `error` (a French sentence) for a value that names nothing.
 bool parse_rx(std::string_view value, RxChoice& out, std::string& error);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "app/radio_devices.hpp"
 #include "control/main_loop.hpp"
 #include "morse/key_down_limit.hpp"
+#include "platform/common/keying_lines.hpp"
 #include "platform/common/keying_watchdog.hpp"
 #include "platform/console.hpp"
 #include "platform/devices.hpp"
@@ -50,9 +52,10 @@ namespace {
 
 namespace linux_dev = platform::linux_dev;
 
-constexpr const char* kClockNotSynchronised =
-    "l'horloge du système n'est pas synchronisée : les périodes peuvent être décalées ; "
-    "activez chrony ou systemd-timesyncd (timedatectl set-ntp true)";
+constexpr const char* kClockDoubtful = "l'horloge du système est douteuse";
+constexpr const char* kClockAdvice =
+    " : les périodes peuvent être décalées ; activez chrony ou systemd-timesyncd "
+    "(timedatectl set-ntp true)";
 
 // Thrown by the assembly when a device cannot be opened: its sentence, status 2, and the
 // terminal never taken.
@@ -80,6 +83,14 @@ std::string for_terminal(const std::string& text) {
     i += length;
   }
   return text;
+}
+
+// The tone of --tx at the pitch and peak level set (dBFS: 0 is full scale).
+platform::KeyedToneSettings tone_settings(const TxChoice& tx) {
+  platform::KeyedToneSettings tone;
+  tone.tone_hz = tx.tone_hz;
+  tone.amplitude = static_cast<int16_t>(std::lround(32767.0 * std::pow(10.0, tx.level_db / 20.0)));
+  return tone;
 }
 
 // Text on the terminal is UTF-8 whatever the locale says about the rest.
@@ -126,7 +137,7 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_line(const Options& optio
 // to `notes`. Throws DeviceRefused before the terminal is taken.
 int run_on_devices(const Options& options, bool simulated, std::string& message,
                    std::vector<std::string>& notes) {
-  linux_dev::LinuxClock clock;
+  linux_dev::LinuxClock clock(options.clock_utc);
   // The port first: when it cannot be opened the terminal is left untouched.
   std::unique_ptr<linux_dev::SerialPort> serial;
   std::optional<platform::sim::UnwiredModemControl> sim_port;
@@ -139,24 +150,27 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   }
   platform::ModemControl& line_port =
       simulated ? static_cast<platform::ModemControl&>(*sim_port) : serial->modem_control();
-  // With --tx, the keying also sounds a tone on the sound card; DTR goes on as before.
+  // The trace (when asked for) records the port's lines as they are really set.
+  std::optional<linux_dev::KeyingTrace> trace;
+  platform::ModemControl* lines = &line_port;
+  if (!options.trace_keying.empty()) {
+    trace.emplace(line_port, clock, options.trace_keying);
+    if (!trace->error().empty()) throw std::runtime_error(trace->error());
+    lines = &*trace;
+  }
+  // The station's key and PTT requests on the lines the operator wired.
+  platform::KeyingLines wired(*lines, options.key, options.ptt);
+  // With --tx, the keying also sounds a tone on the sound card; the key line goes on as before.
   std::unique_ptr<linux_dev::ToneKeyer> tone;
   if (options.tx.tone) {
     std::string sentence;
-    tone = linux_dev::ToneKeyer::open(line_port, clock, options.tx.device, sentence);
+    tone = linux_dev::ToneKeyer::open(wired, clock, options.tx.device, sentence,
+                                      tone_settings(options.tx));
     if (!tone) throw DeviceRefused{sentence};
   }
-  platform::ModemControl& port = tone ? static_cast<platform::ModemControl&>(*tone) : line_port;
-  // The keying line as the station sees it: the trace (when asked for) records what reaches the
-  // port, and the watchdog in front bounds every key-down by the current speed, on a thread of
-  // its own, even if the main thread stalls.
-  std::optional<linux_dev::KeyingTrace> trace;
-  platform::ModemControl* keying = &port;
-  if (!options.trace_keying.empty()) {
-    trace.emplace(port, clock, options.trace_keying);
-    if (!trace->error().empty()) throw std::runtime_error(trace->error());
-    keying = &*trace;
-  }
+  // The watchdog in front bounds every key-down by the current speed, on a thread of its own,
+  // even if the main thread stalls.
+  platform::ModemControl* keying = tone ? static_cast<platform::ModemControl*>(tone.get()) : &wired;
   std::optional<linux_dev::RealtimeStatus> realtime;
   if (!simulated) realtime = linux_dev::acquire_realtime(linux_dev::kRealtimePriority + 1);
   const StationState* speed = nullptr;  // set once the station exists
@@ -169,12 +183,15 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   std::unique_ptr<platform::AudioReceiveLine> audio_rx = open_audio_line(options, simulated, clock);
 
   platform::Console console;
-  // The periods follow the system clock: an unsynchronised one is shown in the title (the
-  // station's own screen has no place for it) and repeated after the run.
-  const bool clock_ok = linux_dev::system_clock_synchronised();
-  if (!clock_ok) notes.push_back(kClockNotSynchronised);
+  // The periods follow the system clock: a doubtful one is shown on the title row and in the
+  // window title, and repeated after the run.
+  const linux_dev::ClockDiscipline discipline = linux_dev::read_clock_discipline();
+  const std::string clock_warning = linux_dev::clock_warning(discipline);
+  const std::string clock_words = linux_dev::cp437_to_utf8(clock_warning);
+  if (!clock_warning.empty())
+    notes.push_back(std::string(kClockDoubtful) + " (" + clock_words + ")" + kClockAdvice);
   std::string title = simulated ? "VELA (simulé)" : "VELA";
-  if (!clock_ok) title += " : horloge non synchronisée";
+  if (!clock_warning.empty()) title += " : " + clock_words;
   linux_dev::Terminal terminal(title);
   linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
   platform::LineInput input(keyboard, console);
@@ -188,10 +205,12 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
     dsr = line.get();
     rx = std::move(line);
   }
-  linux_dev::AlsaSpeaker speaker(clock);
+  linux_dev::AlsaSpeaker speaker(clock, options.speaker);
   linux_dev::ProcessShell shell(terminal);
   Station station(
       platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
+  station.reglages = options.station;
+  station.reglages.horloge = clock_warning;
   speed = &station.st;
   // Pings read as they end, for the panel of the screen and the log.
   std::string log_sentence;

@@ -18,8 +18,7 @@ enum class Vitesse { normale, ms, zero };
 // -1 in a setting means "left as it is".
 struct ToucheMessage {
   char touche;
-  const char* texte;   // the built-in message, or nullptr when the operator types it
-  const char* invite;  // the prompt of a typed message
+  const char* invite;  // the prompt of a typed message; nullptr: the station's own message
   int perio;
   int hdebu;
   int16_t dpdt;
@@ -28,22 +27,20 @@ struct ToucheMessage {
   Vitesse vitesse;
 };
 
+// The texts of the built-in messages come from the station's settings, filled with its
+// identity; 'Z' has none and empties the message.
 constexpr std::array<ToucheMessage, 11> kTouches{{
-    {'T', "TEST QQ0QQ QQ0QQ TEST K", nullptr, 0, -1, 1, 1, 3, Vitesse::normale},
-    {'A', "CQA CQA QQ0QQ QQ0QQ CQA CQA QQ0QQ QQ0QQ +A K", nullptr, 0, -1, 1, 1, 5,
-     Vitesse::normale},
-    {'E', "CQES QQ0QQ QQ0QQ ES K", nullptr, 0, -1, 1, 1, 5, Vitesse::normale},
-    {'D', "CQ DX QQ0QQ QQ0QQ/ZZ CQ DX QQ0QQ QQ0QQ/ZZ CQ DX QQ0QQ QQ0QQ/ZZ +DX K", nullptr, 0, -1, 1,
-     1, 10, Vitesse::normale},
-    {'X', "CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ CQI QQ0QQ QQ0QQ/ZZ +I K", nullptr, 0, -1, 1, 1, 10,
-     Vitesse::normale},
-    {'B', "QQ0QQ BEACON QQ0QQ BEACON IN ZZ00A/AA00AA EEEEEE", nullptr, 0, -1, 1, 1, 0,
-     Vitesse::normale},
-    {'M', "CQQQ0QQ", nullptr, 0, 0, 1, 1, 0, Vitesse::ms},
-    {'F', nullptr, "MESSAGE NORMAL SANS REPETITION =", 0, -1, 1, 0, 0, Vitesse::normale},
-    {'G', nullptr, "MESSAGE NORMAL AVEC REPETITION SANS PAUSE =", 0, -1, 1, 1, 0, Vitesse::normale},
-    {'H', nullptr, "MESSAGE MS=", -1, -1, 1, 1, 0, Vitesse::ms},
-    {'Z', "", nullptr, 0, 0, 0, 0, 0, Vitesse::zero},
+    {'T', nullptr, 0, -1, 1, 1, 3, Vitesse::normale},
+    {'A', nullptr, 0, -1, 1, 1, 5, Vitesse::normale},
+    {'E', nullptr, 0, -1, 1, 1, 5, Vitesse::normale},
+    {'D', nullptr, 0, -1, 1, 1, 10, Vitesse::normale},
+    {'X', nullptr, 0, -1, 1, 1, 10, Vitesse::normale},
+    {'B', nullptr, 0, -1, 1, 1, 0, Vitesse::normale},
+    {'M', nullptr, 0, 0, 1, 1, 0, Vitesse::ms},
+    {'F', "MESSAGE NORMAL SANS REPETITION =", 0, -1, 1, 0, 0, Vitesse::normale},
+    {'G', "MESSAGE NORMAL AVEC REPETITION SANS PAUSE =", 0, -1, 1, 1, 0, Vitesse::normale},
+    {'H', "MESSAGE MS=", -1, -1, 1, 1, 0, Vitesse::ms},
+    {'Z', nullptr, 0, 0, 0, 0, 0, Vitesse::zero},
 }};
 
 // The dialog area inside the command panel.
@@ -81,8 +78,8 @@ bool message_key(Station& s, char key) {
     if (t.touche != key) continue;
     auto& st = s.st;
     disableRS(s);
-    if (t.texte != nullptr) {
-      copier_message(st, t.texte);
+    if (t.invite == nullptr) {
+      copier_message(st, s.reglages.message(key).value_or("").c_str());
     } else {
       ms(s, t.invite);
     }

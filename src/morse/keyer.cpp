@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "morse/speed.hpp"
 #include "platform/modem_control.hpp"
@@ -17,10 +18,35 @@ namespace {
 struct Cadence {
   platform::Nanos anchor;
   uint64_t elapsed = 0;
+  uint8_t ptt = 0;               // kMcrPtt while the PTT line is up, added to every write
+  platform::Nanos fin_marque{};  // when the last mark's key-up was written
+  std::optional<platform::Nanos> baisse_ptt;  // when the PTT line is due to drop
 };
 
 Cadence ancrer(Station& s) {
-  return Cadence{s.dev.clock.now(), 0};
+  return Cadence{s.dev.clock.now(), 0, 0, {}, std::nullopt};
+}
+
+platform::Nanos maintenant_planifie(Station& s, const Cadence& c) {
+  return c.anchor + duree_iterations(c.elapsed, s.st.fact);
+}
+
+// The PTT line goes up the lead time before the first key-down of a sending: the whole rest of
+// the sending moves on by the lead, so its rhythm is untouched.
+void lever_ptt(Station& s, Cadence& c) {
+  c.ptt = platform::kMcrPtt;
+  s.dev.port.write_mcr(platform::kMcrKeyUp | c.ptt);
+  c.anchor += s.reglages.ptt_avance;
+  s.dev.clock.wait_until(maintenant_planifie(s, c));
+}
+
+// ... and down the tail time after the last key-up, inside the closing silence when the tail
+// is shorter than it, so that the silence keeps its length either way.
+void baisser_ptt(Station& s, Cadence& c) {
+  s.dev.clock.wait_until(*c.baisse_ptt);
+  c.ptt = 0;
+  c.baisse_ptt.reset();
+  s.dev.port.write_mcr(platform::kMcrKeyUp);
 }
 
 void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
@@ -31,6 +57,7 @@ void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
       c.anchor.count() > 0 && since_anchor > platform::Nanos::max() - c.anchor
           ? platform::Nanos::max()
           : c.anchor + since_anchor;
+  if (c.baisse_ptt && *c.baisse_ptt <= deadline) baisser_ptt(s, c);
   s.dev.clock.wait_until(deadline);
   // A machine that stalled the station for more than a dot would otherwise fire every missed
   // edge at once, as marks and gaps of no length: the rest of the sending moves on by the delay
@@ -45,7 +72,7 @@ void attendre_iterations(Station& s, Cadence& c, uint64_t iterations) {
 void blanc(Station& s, Cadence& c) {
   const uint32_t pt = s.st.pt;
   if (pt == 0) return;
-  s.dev.port.write_mcr(platform::kMcrKeyUp);
+  s.dev.port.write_mcr(platform::kMcrKeyUp | c.ptt);
   attendre_iterations(s, c, pt);
 }
 
@@ -53,7 +80,8 @@ void blanc(Station& s, Cadence& c) {
 void marque(Station& s, Cadence& c, uint64_t dots) {
   const uint32_t pt = s.st.pt;
   if (pt != 0) {
-    s.dev.port.write_mcr(platform::kMcrKeyDown);
+    if (s.reglages.ptt && c.ptt == 0) lever_ptt(s, c);
+    s.dev.port.write_mcr(platform::kMcrKeyDown | c.ptt);
     try {
       attendre_iterations(s, c, dots * pt);
     } catch (...) {
@@ -66,8 +94,19 @@ void marque(Station& s, Cadence& c, uint64_t dots) {
       throw;
     }
   }
-  s.dev.port.write_mcr(platform::kMcrKeyUp);
-  s.dev.port.write_mcr(platform::kMcrKeyUp);
+  s.dev.port.write_mcr(platform::kMcrKeyUp | c.ptt);
+  c.fin_marque = maintenant_planifie(s, c);
+  s.dev.port.write_mcr(platform::kMcrKeyUp | c.ptt);
+}
+
+// A dot or a dash on its own is a whole sending: framed by the PTT like one.
+void element_seul(Station& s, uint64_t dots) {
+  Cadence c = ancrer(s);
+  marque(s, c, dots);
+  if (c.ptt != 0) {
+    c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+    baisser_ptt(s, c);
+  }
 }
 
 }  // namespace
@@ -78,13 +117,11 @@ void blanc(Station& s) {
 }
 
 void point(Station& s) {
-  Cadence c = ancrer(s);
-  marque(s, c, 1);
+  element_seul(s, 1);
 }
 
 void trait(Station& s) {
-  Cadence c = ancrer(s);
-  marque(s, c, 3);
+  element_seul(s, 3);
 }
 
 void txx(Station& s) {
@@ -92,26 +129,49 @@ void txx(Station& s) {
   // The element string always ends in a NUL; the bound only keeps a damaged one in its array.
   const size_t length = static_cast<size_t>(
       std::find(std::begin(s.st.strang), std::end(s.st.strang), '\0') - std::begin(s.st.strang));
-  Cadence c = ancrer(s);
+  size_t derniere_marque = length;  // none
   for (size_t m = 0; m < length; ++m) {
-    // A waiting key cuts the sending after the element in progress: only the closing
-    // character (the final gap) is still sent, and the key stays in the buffer for the caller.
-    if (s.dev.keyboard.kbhit()) m = length - 1;
-    blanc(s, c);
-    switch (strang[m]) {
-      case '1':
-        marque(s, c, 1);
-        break;
-      case '2':
-        marque(s, c, 3);
-        break;
-      case ' ':
-        blanc(s, c);
-        blanc(s, c);
-        break;
-      default:
-        break;
+    if (strang[m] == '1' || strang[m] == '2') derniere_marque = m;
+  }
+  Cadence c = ancrer(s);
+  try {
+    for (size_t m = 0; m < length; ++m) {
+      // A waiting key cuts the sending after the element in progress: only the closing
+      // character (the final gap) is still sent, and the key stays in the buffer for the caller.
+      if (s.dev.keyboard.kbhit()) m = length - 1;
+      if (c.ptt != 0 && m > derniere_marque && !c.baisse_ptt) {
+        c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+      }
+      blanc(s, c);
+      switch (strang[m]) {
+        case '1':
+          marque(s, c, 1);
+          break;
+        case '2':
+          marque(s, c, 3);
+          break;
+        case ' ':
+          blanc(s, c);
+          blanc(s, c);
+          break;
+        default:
+          break;
+      }
     }
+    if (c.ptt != 0) {
+      if (!c.baisse_ptt) c.baisse_ptt = c.fin_marque + s.reglages.ptt_retard;
+      baisser_ptt(s, c);
+    }
+  } catch (...) {
+    // Stopping in the middle of a sending: the transmitter never stays on the air.
+    if (c.ptt != 0) {
+      try {
+        s.dev.port.write_mcr(platform::kMcrKeyUp);
+      } catch (...) {
+        // The port itself failed; its owner releases the lines when it closes it.
+      }
+    }
+    throw;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "screen/main_screen.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "screen/clock_lines.hpp"
 #include "screen/ping_panel.hpp"
@@ -27,7 +28,7 @@ constexpr Label kLabels[] = {
     {1, 2, "  Z) RAZ param"},
     {25, 2, "I) Heure Dbt"},
     {50, 2, "P) P\x82riode"},
-    {1, 3, "  M) MS CQQQ0QQ"},
+    {1, 3, nullptr},  // "  M) MS " and the station's own 'M' message
     {25, 3, "H) Message MS"},
     {50, 3, "R) R\x82p\x82tition"},
     {1, 4, "  U/O) Fq RX Up/dOwn"},
@@ -46,6 +47,24 @@ constexpr Label kLabels[] = {
     {25, 8, "G) Msg vt norm + rep."},
     {50, 8, "+/-) Vitesse TX      "},
 };
+
+// The label of key 'M' shows the message it sends; it stops short of the next column of labels.
+std::string label_m(const Reglages& r) {
+  constexpr size_t kLargeur = 23;
+  std::string label = "  M) MS " + r.message('M').value_or("");
+  if (label.size() > kLargeur) label.resize(kLargeur);
+  return label;
+}
+
+// The clock warning ends in the last cell inside the frame, in the free cells right of the
+// banner; a warning too long for them is cut from the right.
+void alerte_horloge(Station& s) {
+  constexpr size_t kPremiere = 28, kDerniere = 79;
+  std::string texte = s.reglages.horloge;
+  if (texte.empty()) return;
+  if (texte.size() > kDerniere - kPremiere + 1) texte.resize(kDerniere - kPremiere + 1);
+  PR(s.dev.console, static_cast<int16_t>(kDerniere + 1 - texte.size()), 2, texte.c_str());
+}
 
 // The message is NUL-terminated by every writer; the bound keeps a missing NUL from running on.
 size_t message_length(const StationState& st) {
@@ -82,6 +101,7 @@ void aff(Station& s) {
   c.clrscr();
   cadre(c, 1, 1, 24, 80);
   PR(c, 2, 2, "      VELA V3.0, 10-12-95");
+  alerte_horloge(s);
   ligne(c, 3);
   aftime(s);
   afmsg(s);
@@ -98,7 +118,13 @@ void afm(Station& s) {
   auto& c = s.dev.console;
   zone_dialogue(c);
   c.clrscr();
-  for (const Label& label : kLabels) PR(c, label.colonne, label.ligne, label.text);
+  for (const Label& label : kLabels) {
+    if (label.text != nullptr) {
+      PR(c, label.colonne, label.ligne, label.text);
+    } else {
+      PR(c, label.colonne, label.ligne, label_m(s.reglages).c_str());
+    }
+  }
   plein_ecran(c);
 }
 

@@ -1,11 +1,12 @@
-// A running station: its state, the devices it runs on, and the lock that gives the capture
-// handler the exclusion of an interrupt handler.
+// A running station: its state, its settings, the devices it runs on, and the lock that gives the
+// capture handler the exclusion of an interrupt handler.
 #pragma once
 
 #include <mutex>
 
 #include "platform/devices.hpp"
 #include "station/pings.hpp"
+#include "station/reglages.hpp"
 #include "station/state.hpp"
 
 namespace vela {
@@ -16,6 +17,8 @@ struct Station {
   Station& operator=(const Station&) = delete;
 
   StationState st;
+  // Set once at start, before the station runs.
+  Reglages reglages;
   platform::Devices dev;
   // Held by the capture handler for each change and by every main-thread step that must not
   // interleave with it (clearing the buffer, arming, stopping).

@@ -181,3 +181,33 @@ TEST(ScheduleMessage, OverlongLineIsCutTo99Characters) {
 
 }  // namespace
 }  // namespace vela
+
+namespace vela {
+namespace {
+
+TEST(StationMessage, ConfiguredIdentityAndTemplatesReachTheMessageKeys) {
+  struct Cas {
+    char touche;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {'T', "TEST F6ABC F6ABC TEST K"},
+      {'d', "CQ DX F6ABC F6ABC CQ DX F6ABC F6ABC CQ DX F6ABC F6ABC +DX K"},  // no square
+      {'B', "F6ABC BEACON F6ABC BEACON IN JN18D/JN18DU EEEEEE"},
+      {'M', "CQF6ABC"},
+      {'E', "QRV F6ABC JN18DU"},  // redefined
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(1, c.touche));
+    SimStation s;
+    s.st.fact = kFact;
+    s.station.reglages.identite = Identite{"F6ABC", "", "JN18D", "JN18DU"};
+    s.station.reglages.modeles[2] = "QRV {call} {locator}";  // 'E'
+    s.sim.keyboard.press(c.touche);
+    menu(s.station);
+    EXPECT_STREQ(s.st.string, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vela

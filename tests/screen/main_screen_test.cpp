@@ -216,3 +216,43 @@ TEST(MainScreen, CommandPanelComesBackOverADialog) {
 
 }  // namespace
 }  // namespace vela
+
+namespace vela {
+namespace {
+
+TEST(MainScreen, MLabelShowsTheStationsOwnCall) {
+  struct Case {
+    const char* call;
+    std::string label;  // columns 2 to 25 of row 18
+  };
+  for (const Case& c : {Case{"F6ABC", "  M) MS CQF6ABC         "},
+                        // A long call is cut before the next column of labels.
+                        Case{"F/DL1ABCDEF/P", "  M) MS CQF/DL1ABCDEF/P "}}) {
+    SimStation s;
+    s.station.reglages.identite.call = c.call;
+    aff(s.station);
+    EXPECT_EQ(cols(s.sim.console, 18, 2, 25), c.label) << c.call;
+    EXPECT_EQ(cols(s.sim.console, 18, 26, 38), "H) Message MS") << c.call;
+  }
+}
+
+TEST(MainScreen, ClockWarningInTheFreeCellsOfTheTitleRow) {
+  SimStation s;
+  s.station.reglages.horloge =
+      "horloge non synchronis\x82"
+      "e";
+  aff(s.station);
+  const std::string row = s.sim.console.row_text(2);
+  EXPECT_EQ(row.substr(0, 27), kV + "      VELA V3.0, 10-12-95 ");
+  EXPECT_EQ(cols(s.sim.console, 2, 56, 80),
+            "horloge non synchronis\x82"
+            "e" +
+                kV);
+
+  SimStation good;
+  aff(good.station);
+  EXPECT_EQ(good.sim.console.row_text(2), framed("      VELA V3.0, 10-12-95"));
+}
+
+}  // namespace
+}  // namespace vela

@@ -38,6 +38,7 @@ KeyingWatchdog::~KeyingWatchdog() {
 
 void KeyingWatchdog::write_mcr(uint8_t value) {
   const bool down = (value & kDtr) != 0;
+  bool armed = false;
   std::unique_lock lock(mutex_);
   if (down && !down_) {
     // The source reads the writer's own state: asked without the lock held.
@@ -49,7 +50,7 @@ void KeyingWatchdog::write_mcr(uint8_t value) {
     cut_ = false;
     limit_in_force_ = limit;
     deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
-    wake_.notify_all();
+    armed = true;
   } else if (!down) {
     down_ = false;
     cut_ = false;
@@ -57,6 +58,11 @@ void KeyingWatchdog::write_mcr(uint8_t value) {
   }
   last_ = value;
   line_.write_mcr(cut_ ? static_cast<uint8_t>(value & ~kDtr) : value);
+  lock.unlock();
+  // Woken only once the edge is on the line and the lock is free: a watching thread woken
+  // earlier may take the processor from this one (it has slept, so the scheduler favours it),
+  // and on a busy machine the key-down edge would then wait milliseconds for its turn.
+  if (armed) wake_.notify_all();
 }
 
 uint32_t KeyingWatchdog::trips() const {

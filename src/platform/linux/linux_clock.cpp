@@ -1,5 +1,5 @@
 // The real clock on Linux: absolute-deadline sleeps on CLOCK_MONOTONIC finished by a short spin,
-// local time from CLOCK_REALTIME, and the modelled BIOS clock read.
+// local or UTC time from CLOCK_REALTIME, and the modelled BIOS clock read.
 #include "platform/linux/linux_clock.hpp"
 
 #include <sys/prctl.h>
@@ -44,19 +44,23 @@ timespec to_timespec(Nanos t) {
   return ts;
 }
 
-// The local time now, broken down, with the nanoseconds of the second.
-tm local_now(long& nanoseconds) {
+// The local or UTC time now, broken down, with the nanoseconds of the second.
+tm civil_now(bool utc, long& nanoseconds) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
+  if (utc) {
+    gmtime_r(&ts.tv_sec, &parts);
+  } else {
+    localtime_r(&ts.tv_sec, &parts);
+  }
   nanoseconds = ts.tv_nsec;
   return parts;
 }
 
 }  // namespace
 
-LinuxClock::LinuxClock() : margin_(kInitialMargin) {
+LinuxClock::LinuxClock(bool utc) : utc_(utc), margin_(kInitialMargin) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
@@ -101,7 +105,7 @@ void LinuxClock::sleep(uint16_t seconds) {
 
 TimeOfDay LinuxClock::gettime() {
   long ns = 0;
-  const tm parts = local_now(ns);
+  const tm parts = civil_now(utc_, ns);
   TimeOfDay t;
   t.ti_hour = static_cast<uint8_t>(parts.tm_hour);
   t.ti_min = static_cast<uint8_t>(parts.tm_min);
@@ -113,7 +117,7 @@ TimeOfDay LinuxClock::gettime() {
 
 Date LinuxClock::getdate() {
   long ns = 0;
-  const tm parts = local_now(ns);
+  const tm parts = civil_now(utc_, ns);
   Date d;
   d.da_year = static_cast<int16_t>(parts.tm_year + 1900);
   d.da_mon = static_cast<int8_t>(parts.tm_mon + 1);

@@ -1,5 +1,6 @@
 // The real clock on Linux: monotonic time with precise absolute waits that do not burn a core,
-// the console's sleep, local time and date, and the modelled BIOS clock read on a fixed grid.
+// the console's sleep, local or UTC time and date, and the modelled BIOS clock read on a fixed
+// grid.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class LinuxClock : public Clock {
  public:
   // Sets the calling thread's timer slack to its minimum, so that a sleep wakes close to the
   // asked time instead of up to 50 us later (the default slack of ordinary threads).
-  LinuxClock();
+  // `utc`: the time of day and the date are UTC instead of local time.
+  explicit LinuxClock(bool utc = false);
 
   Nanos now() override;
   // Sleeps until shortly before the deadline, then spins on the clock up to it. The margin
@@ -35,6 +37,7 @@ class LinuxClock : public Clock {
   // Feeds one observed oversleep (wake time minus asked time) to the margin.
   void learn_oversleep(Nanos oversleep);
 
+  bool utc_;
   Nanos margin_;
   Nanos peak_oversleep_{0};
   bool rtc_started_ = false;

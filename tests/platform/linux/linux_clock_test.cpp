@@ -1,12 +1,15 @@
 // The real clock: waits never return before their deadline, the calibration reads keep their
-// grid, and a stop request ends a wait with the signal's exit status.
+// grid, UTC is UTC whatever the zone, and a stop request ends a wait with the signal's exit status.
 #include "platform/linux/linux_clock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -91,6 +94,35 @@ TEST(LinuxClock, TimeOfDayAndDateAreLocalAndInRange) {
   std::this_thread::sleep_for(milliseconds{30});
   const TimeOfDay later = clock.gettime();
   EXPECT_NE(std::tuple(t.ti_sec, t.ti_hund), std::tuple(later.ti_sec, later.ti_hund));
+}
+
+TEST(LinuxClock, UtcClockIgnoresTheTimeZone) {
+  // A zone 9 h 30 east of UTC, written out so that no zone database is needed; the half hour
+  // tells the minutes apart too.
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "XST-9:30", 1);
+  tzset();
+  const auto minutes = [](const TimeOfDay& t) { return t.ti_hour * 60 + t.ti_min; };
+  LinuxClock utc(true);
+  LinuxClock local(false);
+  const time_t now = time(nullptr);
+  tm parts{};
+  gmtime_r(&now, &parts);
+  const int want = parts.tm_hour * 60 + parts.tm_min;
+  const int got_utc = minutes(utc.gettime());
+  const int got_local = minutes(local.gettime());
+  const Date d = utc.getdate();
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  // Read within a minute of each other (a roll-over between two reads moves by one).
+  EXPECT_LE((got_utc - want + 1440) % 1440, 1);
+  EXPECT_LE((got_local - got_utc - 570 + 1440) % 1440, 1);
+  EXPECT_EQ(d.da_mon, parts.tm_mon + 1);
 }
 
 TEST(LinuxClock, StopRequestEndsAWaitLongBeforeItsDeadline) {
