@@ -24,9 +24,9 @@ constexpr double kDynamicRangeDb = 60;
 struct Rgb {
   double r, g, b;
 };
-constexpr Rgb kPaper{1, 1, 1}, kInk{0.1, 0.1, 0.15}, kGrey{0.55, 0.55, 0.6},
-    kNight{0.02, 0.02, 0.08}, kEnvelopeFill{0.62, 0.74, 0.95}, kEnvelopeLine{0.1, 0.25, 0.65},
-    kBar{0.9, 0.45, 0.0}, kUnreadable{0.8, 0.1, 0.1};
+constexpr Rgb kPaper{1, 1, 1}, kShade{0.92, 0.92, 0.94}, kInk{0.1, 0.1, 0.15},
+    kGrey{0.55, 0.55, 0.6}, kNight{0.02, 0.02, 0.08}, kEnvelopeFill{0.62, 0.74, 0.95},
+    kEnvelopeLine{0.1, 0.25, 0.65}, kBar{0.9, 0.45, 0.0}, kUnreadable{0.8, 0.1, 0.1};
 
 void set_colour(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r, c.g, c.b);
@@ -181,6 +181,16 @@ void panel_label(cairo_t* cr, const std::string& text, double x, double y, doubl
 void draw_spectrogram(cairo_t* cr, const PingPicture& p, const PingLayout& l, double tone_hz,
                       double dot_s, double font) {
   const double top = l.spectrum_top, bottom = l.spectrum_bottom;
+  if (p.samples.empty()) {
+    // The DSR line carries no sound: a plain panel that says so.
+    set_colour(cr, kShade);
+    cairo_rectangle(cr, l.left, top, l.right - l.left, bottom - top);
+    cairo_fill(cr);
+    panel_label(cr,
+                "Pas de son (ligne DSR) : pas de spectrogramme, l'enveloppe est celle des marques",
+                l.left + 4, top + 4, 0.8 * font, kInk, kShade);
+    return;
+  }
   set_colour(cr, kNight);
   cairo_rectangle(cr, l.left, top, l.right - l.left, bottom - top);
   cairo_fill(cr);
@@ -200,11 +210,6 @@ void draw_spectrogram(cairo_t* cr, const PingPicture& p, const PingLayout& l, do
     show_text(cr, french_number(hz, 0) + " Hz", l.left - 9, y + 0.3 * font, 1);
   }
 
-  if (p.samples.empty()) {
-    panel_label(cr, "Pas de son (ligne DSR) : l'enveloppe est celle des marques", l.left + 4,
-                top + 4, 0.8 * font, {0.9, 0.9, 0.9}, kNight);
-    return;
-  }
   const double x_end = std::min(l.right, l.x_of(sound_end(p)));
   const int columns = std::max(1, static_cast<int>(std::lround(x_end - l.left)));
   const Spectrogram s = spectrogram(p.samples, p.rate, tone_hz, kPlotBandHz, dot_s, columns);
@@ -256,8 +261,8 @@ void draw_spectrogram(cairo_t* cr, const PingPicture& p, const PingLayout& l, do
   cairo_fill(cr);
   cairo_restore(cr);
   panel_label(cr,
-              "Spectrogramme, " + french_number(low_db - peak_db, 0) + " à 0 dB du maximum, " +
-                  "fenêtre " + french_number(dot_s * 1000, 1) + " ms",
+              "Spectrogramme : fenêtre de " + french_number(dot_s * 1000, 1) + " ms, " +
+                  french_number(peak_db - low_db, 0) + " dB du bruit au maximum",
               l.left + 4, top + 4, 0.75 * font, {0.9, 0.9, 0.9}, kNight);
 }
 

@@ -68,6 +68,10 @@ struct BurstCase {
   bool speed_and_tone_known;
 };
 
+void PrintTo(const BurstCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // A burst of `text` with 100 ms of noise before and after, its marks and characters in
 // recording time, and the picture to draw of it.
 class Burst {
@@ -310,6 +314,10 @@ struct BadPath {
   std::string (*path)(const TempDir&);
   const char* reason;
 };
+
+void PrintTo(const BadPath& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class PingPlotUnwritable : public ::testing::TestWithParam<BadPath> {};
 
