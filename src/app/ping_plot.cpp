@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 #include "app/ping_signal.hpp"
 
@@ -317,8 +318,15 @@ void draw_envelope(cairo_t* cr, const PingPicture& p, const PingLayout& l, doubl
   set_colour(cr, kEnvelopeLine);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  panel_label(cr, p.samples.empty() ? "Marques" : "Enveloppe de la tonalité", l.left + 2, top + 2,
-              0.75 * font, kInk, kPaper);
+  // The panel's name up the left margin, clear of the curve.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 0.8 * font);
+  set_colour(cr, kInk);
+  cairo_translate(cr, l.left - 0.6 * font, (top + bottom) / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
+  show_text(cr, p.samples.empty() ? "Marques" : "Enveloppe", 0, 0, 0.5);
+  cairo_restore(cr);
 
   // The decided marks as bars under the envelope.
   set_colour(cr, kBar);
