@@ -50,6 +50,19 @@ class Png {
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_;
 };
 
+// Draws `p` at width x height into `dir` and reads the file back; a failure to draw or to read
+// fails the test and leaves a picture whose ok() is false.
+Png drawn(const PingPicture& p, const TempDir& dir, int width = 1200, int height = 600) {
+  const std::string path = dir.file("ping.png");
+  std::string error;
+  EXPECT_TRUE(draw_ping(p, path, error, width, height)) << error;
+  Png png(path);
+  EXPECT_TRUE(png.ok());
+  EXPECT_EQ(png.width(), width);
+  EXPECT_EQ(png.height(), height);
+  return png;
+}
+
 bool is_bar(Pixel p) {
   return p.r > 0.8 && p.g > 0.3 && p.g < 0.6 && p.b < 0.15;
 }
@@ -178,20 +191,35 @@ void expect_envelope_follows_marks(const Png& png, const PingPicture& p, const P
   }
 }
 
+// Each character is written under the middle of its elements, and nothing between characters.
+void expect_chars_under_elements(const Png& png, const PingPicture& p, const PingLayout& l,
+                                 double t0, double t1, double dot_s) {
+  const auto ink_between = [&](double x_from, double x_to) {
+    for (double y = l.chars_top + 6; y < l.chars_bottom; ++y) {
+      for (double x = x_from; x <= x_to; ++x) {
+        if (!is_paper(png.at(x, y))) return true;
+      }
+    }
+    return false;
+  };
+  for (const PlotChar& c : p.chars) {
+    const double middle = x_at(l, t0, t1, (c.start_s + c.end_s) / 2);
+    EXPECT_TRUE(ink_between(middle - 5, middle + 5)) << "'" << c.c << "' at x " << middle;
+  }
+  for (double t : gap_middles(p, 3 * dot_s)) {
+    const double x = x_at(l, t0, t1, t);
+    EXPECT_FALSE(ink_between(x - 1, x + 1)) << "between characters at " << t << " s";
+  }
+}
+
 class PingPlotBursts : public ::testing::TestWithParam<BurstCase> {};
 
-TEST_P(PingPlotBursts, ShowTheToneTheEnvelopeAndTheMarksWhereTheyAre) {
+TEST_P(PingPlotBursts, ShowTheToneEnvelopeMarksAndCharactersWhereTheyAre) {
   Burst burst(GetParam());
   const PingPicture& p = burst.picture();
   TempDir dir;
-  const std::string path = dir.file("ping.png");
-  std::string error;
-  ASSERT_TRUE(draw_ping(p, path, error)) << error;
-
-  const Png png(path);
+  const Png png = drawn(p, dir);
   ASSERT_TRUE(png.ok());
-  EXPECT_EQ(png.width(), 1200);
-  EXPECT_EQ(png.height(), 600);
   const PingLayout l = app::ping_layout(p, 1200, 600);
   const double t0 = p.start_s, t1 = p.start_s + burst.seconds();
   EXPECT_DOUBLE_EQ(l.t0, t0);
@@ -216,6 +244,7 @@ TEST_P(PingPlotBursts, ShowTheToneTheEnvelopeAndTheMarksWhereTheyAre) {
 
   expect_envelope_follows_marks(png, p, l, t0, t1, burst.dot_s());
   expect_bars_at_marks(png, p, l, t0, t1);
+  expect_chars_under_elements(png, p, l, t0, t1, burst.dot_s());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,9 +264,8 @@ TEST(PingPlot, ToneAwayFromTheGivenPitchShowsAboveTheMiddle) {
   PingPicture& p = burst.picture();
   p.tone_hz = 1000;
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(draw_ping(p, dir.file("off.png"), error)) << error;
-  const Png png(dir.file("off.png"));
+  const Png png = drawn(p, dir);
+  ASSERT_TRUE(png.ok());
   const PingLayout l = app::ping_layout(p, 1200, 600);
   const double height = l.spectrum_bottom - l.spectrum_top;
   const double middle = l.spectrum_top + height / 2;
@@ -257,19 +285,14 @@ TEST(PingPlot, DsrLineWithoutSoundDrawsTheMarksAlone) {
   p.rate = 0;
   p.tone_hz = NAN;
   TempDir dir;
-  const std::string path = dir.file("dsr.png");
-  std::string error;
-  ASSERT_TRUE(draw_ping(p, path, error)) << error;
-
-  const Png png(path);
+  const Png png = drawn(p, dir);
   ASSERT_TRUE(png.ok());
-  EXPECT_EQ(png.width(), 1200);
-  EXPECT_EQ(png.height(), 600);
   const PingLayout l = app::ping_layout(p, 1200, 600);
   EXPECT_DOUBLE_EQ(l.t0, 5.0);
   EXPECT_GE(l.t1, p.marks.back().end_s);
   expect_bars_at_marks(png, p, l, l.t0, l.t1);
   expect_envelope_follows_marks(png, p, l, l.t0, l.t1, 0.006);
+  expect_chars_under_elements(png, p, l, l.t0, l.t1, 0.006);
   // No spectrogram: the band's middle is the same at the marks as in the gaps.
   const double tone_y = (l.spectrum_top + l.spectrum_bottom) / 2;
   const double gap = png.at(x_at(l, l.t0, l.t1, gap_middles(p, 0).front()), tone_y).luminance();
@@ -282,13 +305,8 @@ TEST(PingPlot, OtherSizesKeepTheirSize) {
   Burst burst({"size", "K", 48000, 1000, 6, 10, 0, true});
   TempDir dir;
   for (auto [w, h] : {std::pair{800, 400}, std::pair{1920, 1080}}) {
-    std::string error;
-    const std::string path = dir.file("p" + std::to_string(w) + ".png");
-    ASSERT_TRUE(draw_ping(burst.picture(), path, error, w, h)) << error;
-    const Png png(path);
+    const Png png = drawn(burst.picture(), dir, w, h);
     ASSERT_TRUE(png.ok());
-    EXPECT_EQ(png.width(), w);
-    EXPECT_EQ(png.height(), h);
     const PingLayout l = app::ping_layout(burst.picture(), w, h);
     expect_bars_at_marks(png, burst.picture(), l, l.t0, l.t1);
   }
@@ -302,9 +320,8 @@ TEST(PingPlot, NotANumberInTheSoundIsSilence) {
   damaged[damaged.size() / 2] = INFINITY;
   p.samples = damaged;
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(draw_ping(p, dir.file("nan.png"), error)) << error;
-  const Png png(dir.file("nan.png"));
+  const Png png = drawn(p, dir);
+  ASSERT_TRUE(png.ok());
   const PingLayout l = app::ping_layout(p, 1200, 600);
   expect_envelope_follows_marks(png, p, l, l.t0, l.t1, 0.006);
 }
