@@ -2,6 +2,8 @@
 // 1200 x 600 PNG. Usage: bench_ping_plot [OUT.png] (default /tmp/vela_ping.png, kept to look at).
 #include "app/ping_plot.hpp"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -49,8 +51,16 @@ int main(int argc, char** argv) {
     p.chars.back().end_s = p.marks[i].end_s;
   }
 
+  // Processor time as well as wall time: on a busy machine the wall time says more about the
+  // other programs than about the drawing.
+  const auto cpu_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+  };
   constexpr int kRuns = 5;
   double best_ms = 1e9, total_ms = 0;
+  const double cpu_start = cpu_ms();
   for (int i = 0; i < kRuns; ++i) {
     std::string error;
     const auto t = Steady::now();
@@ -62,8 +72,10 @@ int main(int argc, char** argv) {
     best_ms = std::min(best_ms, ms);
     total_ms += ms;
   }
-  std::printf("ping picture, 2 s at 48 kHz, 1200 x 600: best %.1f ms, mean %.1f ms over %d runs\n",
-              best_ms, total_ms / kRuns, kRuns);
+  std::printf(
+      "ping picture, 2 s at 48 kHz, 1200 x 600: best %.1f ms, mean %.1f ms over %d runs, "
+      "%.1f ms of processor time each\n",
+      best_ms, total_ms / kRuns, kRuns, (cpu_ms() - cpu_start) / kRuns);
   std::printf("written to %s\n", path.c_str());
   return 0;
 }
