@@ -4,6 +4,7 @@
 #include "app/ping_plot.hpp"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +24,19 @@ using app::PingPicture;
 using app::PlotChar;
 using app::PlotMark;
 using platform::Nanos;
+
+// Cairo and fontconfig keep the fonts and the font configuration they have loaded for the whole
+// run; both are emptied after the last test so that the leak checker of the sanitizer builds
+// sees only real leaks.
+class CairoCaches : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+[[maybe_unused]] const auto* const cairo_caches =
+    ::testing::AddGlobalTestEnvironment(new CairoCaches);
 
 struct Pixel {
   double r, g, b;
