@@ -282,13 +282,18 @@ std::vector<double> envelope_columns(const PingPicture& p, const PingLayout& l, 
     }
     return out;
   }
-  const std::vector<float> env = tone_envelope(p.samples, p.rate, tone_hz, dot_s);
+  const Envelope env = tone_envelope(p.samples, p.rate, tone_hz, dot_s);
+  const auto blocks = static_cast<double>(env.amplitude.size());
+  const double block_s = static_cast<double>(env.step) / p.rate;
   for (int c = 0; c < columns; ++c) {
-    const double from = (l.t0 + c * column_s - p.start_s) * p.rate;
-    const double to = (l.t0 + (c + 1) * column_s - p.start_s) * p.rate;
-    const auto a = static_cast<size_t>(std::clamp(std::floor(from), 0.0, double(env.size())));
-    const auto b = static_cast<size_t>(std::clamp(std::ceil(to), 0.0, double(env.size())));
-    for (size_t i = a; i < b; ++i) out[c] = std::max(out[c], static_cast<double>(env[i]));
+    // The blocks the column's time overlaps, at least the one under its middle.
+    const double from = (l.t0 + c * column_s - p.start_s) / block_s;
+    const double to = (l.t0 + (c + 1) * column_s - p.start_s) / block_s;
+    if (to <= 0 || from >= blocks) continue;
+    const auto a = static_cast<size_t>(std::clamp(std::floor(from), 0.0, blocks - 1));
+    const auto b =
+        static_cast<size_t>(std::clamp(std::ceil(to), static_cast<double>(a + 1), blocks));
+    for (size_t i = a; i < b; ++i) out[c] = std::max(out[c], static_cast<double>(env.amplitude[i]));
   }
   const double peak = *std::max_element(out.begin(), out.end());
   if (peak > 0) {
@@ -460,20 +465,12 @@ bool draw_ping(const PingPicture& p, const std::string& path, std::string& error
             "du fichier son.";
     return false;
   }
-  // Samples that are not numbers (a damaged float file) count as silence.
-  std::vector<float> clean(p.samples.begin(), p.samples.end());
-  for (float& v : clean) {
-    if (!std::isfinite(v)) v = 0;
-  }
-  PingPicture q = p;
-  q.samples = clean;
-
   const bool tone_measured = known(p.tone_hz);
-  double tone_hz = tone_measured ? p.tone_hz : strongest_tone(clean, p.rate);
+  double tone_hz = tone_measured ? p.tone_hz : strongest_tone(p.samples, p.rate);
   const bool tone_found = known(tone_hz);
   if (!tone_found) tone_hz = 1000;
-  const double dot_s = dot_seconds(q);
-  const PingLayout l = ping_layout(q, width, height);
+  const double dot_s = dot_seconds(p);
+  const PingLayout l = ping_layout(p, width, height);
   const double font = 16 * std::min(width / 1200.0, height / 600.0);
 
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
@@ -486,11 +483,11 @@ bool draw_ping(const PingPicture& p, const std::string& path, std::string& error
   }
   set_colour(cr.get(), kPaper);
   cairo_paint(cr.get());
-  draw_title(cr.get(), q, l, tone_found ? tone_hz : 0, tone_measured, font);
-  draw_spectrogram(cr.get(), q, l, tone_hz, dot_s, font);
-  draw_envelope(cr.get(), q, l, tone_hz, dot_s, font);
-  draw_chars(cr.get(), q, l, font);
-  draw_time_axis(cr.get(), q, l, font);
+  draw_title(cr.get(), p, l, tone_found ? tone_hz : 0, tone_measured, font);
+  draw_spectrogram(cr.get(), p, l, tone_hz, dot_s, font);
+  draw_envelope(cr.get(), p, l, tone_hz, dot_s, font);
+  draw_chars(cr.get(), p, l, font);
+  draw_time_axis(cr.get(), p, l, font);
   cairo_surface_flush(surface.get());
   return write_png(surface.get(), path, error);
 }

@@ -14,6 +14,9 @@ namespace vela::app {
 
 namespace {
 
+// A column of a long sound holds the highest power of at most this many windows.
+constexpr int kMostFramesPerColumn = 8;
+
 size_t next_power_of_two(size_t n) {
   size_t p = 1;
   while (p < n) p *= 2;
@@ -56,7 +59,8 @@ class RealFft {
     const ptrdiff_t first = centre - len / 2;
     const auto size = static_cast<ptrdiff_t>(samples.size());
     for (ptrdiff_t j = std::max<ptrdiff_t>(0, -first); j < len && first + j < size; ++j) {
-      in_[j] = samples[static_cast<size_t>(first + j)] * window[static_cast<size_t>(j)];
+      const float v = samples[static_cast<size_t>(first + j)];
+      in_[j] = std::isfinite(v) ? v * window[static_cast<size_t>(j)] : 0.0f;
     }
     fftwf_execute(plan_);
   }
@@ -116,13 +120,18 @@ Spectrogram spectrogram(std::span<const float> samples, uint32_t rate, double to
   s.low_hz = static_cast<double>(k_low) * bin_hz;
   s.high_hz = static_cast<double>(k_high) * bin_hz;
   s.db.resize(static_cast<size_t>(s.rows) * columns);
+  const double span = static_cast<double>(samples.size()) / columns;
+  const int frames = std::clamp(static_cast<int>(std::ceil(span / static_cast<double>(window_len))),
+                                1, kMostFramesPerColumn);
   for (int c = 0; c < columns; ++c) {
-    const auto centre =
-        static_cast<ptrdiff_t>((c + 0.5) * static_cast<double>(samples.size()) / columns);
-    fft.transform(samples, window, centre);
-    for (int r = 0; r < s.rows; ++r) {
-      const float p = fft.power(static_cast<size_t>(k_low + r));
-      s.db[static_cast<size_t>(r) * columns + c] = 10.0f * std::log10(p + 1e-20f);
+    for (int f = 0; f < frames; ++f) {
+      const auto centre = static_cast<ptrdiff_t>((c + (f + 0.5) / frames) * span);
+      fft.transform(samples, window, centre);
+      for (int r = 0; r < s.rows; ++r) {
+        const float db = 10.0f * std::log10(fft.power(static_cast<size_t>(k_low + r)) + 1e-20f);
+        float& cell = s.db[static_cast<size_t>(r) * columns + c];
+        cell = f == 0 ? db : std::max(cell, db);
+      }
     }
   }
   return s;
@@ -157,27 +166,33 @@ double strongest_tone(std::span<const float> samples, uint32_t rate) {
   return (static_cast<double>(k) + shift) * bin_hz;
 }
 
-std::vector<float> tone_envelope(std::span<const float> samples, uint32_t rate, double tone_hz,
-                                 double dot_s) {
-  std::vector<float> out(samples.size());
-  if (samples.empty() || rate == 0) return out;
-  std::vector<double> in_phase(samples.size()), quadrature(samples.size());
+Envelope tone_envelope(std::span<const float> samples, uint32_t rate, double tone_hz,
+                       double dot_s) {
+  Envelope e;
+  if (samples.empty() || rate == 0) return e;
+  const auto half_dot = std::max<size_t>(1, static_cast<size_t>(std::lround(dot_s * rate / 2)));
+  e.step = std::max<size_t>(1, half_dot / 8);
+  const size_t blocks = (samples.size() + e.step - 1) / e.step;
+  std::vector<double> in_phase(blocks, 0.0), quadrature(blocks, 0.0);
   const double w = 2.0 * std::numbers::pi * tone_hz / rate;
   for (size_t n = 0; n < samples.size(); ++n) {
+    if (!std::isfinite(samples[n])) continue;
     const double phase = w * static_cast<double>(n);
-    in_phase[n] = samples[n] * std::cos(phase);
-    quadrature[n] = -samples[n] * std::sin(phase);
+    in_phase[n / e.step] += samples[n] * std::cos(phase);
+    quadrature[n / e.step] -= samples[n] * std::sin(phase);
   }
-  const auto len = std::max<size_t>(1, static_cast<size_t>(std::lround(dot_s * rate / 2)));
+  const auto len = std::max<size_t>(1, (half_dot + e.step / 2) / e.step);
   for (auto* v : {&in_phase, &quadrature}) {
+    for (double& x : *v) x /= static_cast<double>(e.step);
     running_mean(*v, len);
     running_mean(*v, len);
   }
   // A tone of amplitude A mixes down to A / 2.
-  for (size_t n = 0; n < samples.size(); ++n) {
-    out[n] = static_cast<float>(2.0 * std::hypot(in_phase[n], quadrature[n]));
+  e.amplitude.resize(blocks);
+  for (size_t i = 0; i < blocks; ++i) {
+    e.amplitude[i] = static_cast<float>(2.0 * std::hypot(in_phase[i], quadrature[i]));
   }
-  return out;
+  return e;
 }
 
 }  // namespace vela::app

@@ -18,7 +18,9 @@ struct Spectrogram {
 };
 
 // STFT with a Hann window of one dot (`dot_s`), so that a dot fills one window and the marks
-// stand apart in time, over tone_hz +- half_band_hz.
+// stand apart in time, over tone_hz +- half_band_hz. When a column spans more than a window (a
+// long sound), it holds the highest power of up to 8 windows across its span, so that no mark
+// falls between columns. Samples that are not numbers count as silence.
 Spectrogram spectrogram(std::span<const float> samples, uint32_t rate, double tone_hz,
                         double half_band_hz, double dot_s, int columns);
 
@@ -26,10 +28,16 @@ Spectrogram spectrogram(std::span<const float> samples, uint32_t rate, double to
 // spectrum averaged over the whole sound; 0 for silence.
 double strongest_tone(std::span<const float> samples, uint32_t rate);
 
-// The tone's amplitude at each sample: the sound mixed down to 0 Hz by tone_hz and smoothed by
-// two running means of half a dot, which keeps the marks' shape and removes the image at twice
-// the tone.
-std::vector<float> tone_envelope(std::span<const float> samples, uint32_t rate, double tone_hz,
-                                 double dot_s);
+// The tone's amplitude through the sound, every `step` samples: value i is the amplitude around
+// samples i x step to (i + 1) x step.
+struct Envelope {
+  std::vector<float> amplitude;
+  size_t step = 1;
+};
+
+// The sound mixed down to 0 Hz by tone_hz, averaged over blocks of a sixteenth of a dot, then
+// smoothed by two running means of half a dot: this keeps the marks' shape, removes the image at
+// twice the tone, and keeps the memory small for a long recording.
+Envelope tone_envelope(std::span<const float> samples, uint32_t rate, double tone_hz, double dot_s);
 
 }  // namespace vela::app

@@ -292,6 +292,36 @@ TEST(PingPlot, ToneAwayFromTheGivenPitchShowsAboveTheMiddle) {
   }
 }
 
+TEST(PingPlot, AShortMarkInALongRecordingIsNotLostBetweenColumns) {
+  // One dash of 18 ms in a minute of noise: a pixel column spans about 54 ms, and the dash lies
+  // early in its column, away from the column's middle.
+  constexpr double kSeconds = 60;
+  KeyedTone k;
+  k.rate = 8000;
+  k.snr_db = 10;
+  PingPicture p;
+  p.rate = k.rate;
+  p.tone_hz = k.tone_hz;
+  p.lpm = 1000;
+  const PingLayout first = app::ping_layout(p, 1200, 600);
+  const double column_s = kSeconds / std::round(first.right - first.left);
+  const double start = 550 * column_s + 0.002;
+  const Nanos a{std::llround(start * 1e9)}, b{std::llround((start + 0.018) * 1e9)};
+  const auto sound = render_keyed(k, {{a, b}}, std::chrono::seconds{60}).samples;
+  p.samples = sound;
+  p.marks = {{start, start + 0.018}};
+  TempDir dir;
+  const Png png = drawn(p, dir);
+  ASSERT_TRUE(png.ok());
+  const PingLayout l = app::ping_layout(p, 1200, 600);
+  const double x = x_at(l, 0, kSeconds, start + 0.009), before = x_at(l, 0, kSeconds, start - 1);
+  const double tone_y = (l.spectrum_top + l.spectrum_bottom) / 2;
+  const double envelope_y = (l.envelope_top + l.envelope_bottom) / 2;
+  EXPECT_GT(png.at(x, tone_y).luminance(), png.at(before, tone_y).luminance() + 0.3);
+  EXPECT_FALSE(is_paper(png.at(x, envelope_y)));
+  EXPECT_TRUE(is_paper(png.at(before, envelope_y)));
+}
+
 TEST(PingPlot, DsrLineWithoutSoundDrawsTheMarksAlone) {
   Burst burst({"dsr", "QQ1QQ", 48000, 1000, 6, INFINITY, 5.0, true});
   PingPicture& p = burst.picture();
