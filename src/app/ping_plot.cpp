@@ -333,13 +333,18 @@ void draw_envelope(cairo_t* cr, const PingPicture& p, const PingLayout& l, doubl
   show_text(cr, p.samples.empty() ? "Marques" : "Enveloppe", 0, 0, 0.5);
   cairo_restore(cr);
 
-  // The decided marks as bars under the envelope.
+  // The decided marks as bars under the envelope; any before the sound's start stay out of the
+  // margin.
+  cairo_save(cr);
+  cairo_rectangle(cr, l.left, l.bars_top, l.right - l.left, l.bars_bottom - l.bars_top);
+  cairo_clip(cr);
   set_colour(cr, kBar);
   for (const PlotMark& m : p.marks) {
     const double a = l.x_of(m.start_s), b = l.x_of(m.end_s);
     cairo_rectangle(cr, a, l.bars_top, std::max(b - a, 1.0), l.bars_bottom - l.bars_top);
   }
   cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void draw_chars(cairo_t* cr, const PingPicture& p, const PingLayout& l, double font) {
@@ -347,6 +352,9 @@ void draw_chars(cairo_t* cr, const PingPicture& p, const PingLayout& l, double f
   cairo_set_font_size(cr, 1.3 * font);
   const double bracket_y = l.chars_top + 0.5;
   const double baseline = l.chars_bottom - 0.25 * (l.chars_bottom - l.chars_top);
+  cairo_save(cr);
+  cairo_rectangle(cr, l.left, l.chars_top, l.right - l.left, l.chars_bottom - l.chars_top);
+  cairo_clip(cr);
   for (const PlotChar& ch : p.chars) {
     const double a = l.x_of(ch.start_s), b = l.x_of(ch.end_s);
     // A bracket over the elements the character was read from.
@@ -360,6 +368,7 @@ void draw_chars(cairo_t* cr, const PingPicture& p, const PingLayout& l, double f
     set_colour(cr, ch.c == '_' ? kUnreadable : kInk);
     show_text(cr, std::string(1, ch.c), (a + b) / 2, baseline, 0.5);
   }
+  cairo_restore(cr);
 }
 
 // Ticks every 1, 2 or 5 x 10^k ms, no more than about a dozen, in ms from the picture's start.
