@@ -1,6 +1,6 @@
 // Tests of the picture of a ping: bursts of Morse in noise drawn to PNG files and read back pixel
-// by pixel (the tone shows in the spectrogram during the marks, the bars and the envelope lie at
-// the marks' times), the DSR line without sound, and the files that cannot be written.
+// by pixel (the tone in the spectrogram, the envelope, the bars and the characters at the marks'
+// times), a long recording, the DSR line without sound, and what cannot be drawn or written.
 #include "app/ping_plot.hpp"
 
 #include <cairo.h>
