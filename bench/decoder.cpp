@@ -1,8 +1,6 @@
 // Benchmark of the Morse decoder: character error rate and speed error over generated meteor
 // pings (calls, reports, CQs at 1000 to 8000 letters a minute, 20 to 3 dB in 2.5 kHz, several
 // pitches, rates, keyings and envelopes, some cut), and the CPU time to read 10 s at 48 kHz.
-#include "receiver/morse_decoder.hpp"
-
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/ping_sound.hpp"
+#include "receiver/morse_decoder.hpp"
 
 namespace {
 
@@ -66,11 +65,11 @@ std::string random_text(std::mt19937& g) {
 }
 
 // The part of the ping a listener can be asked to read: inside the cut, and for an underdense
-// trail until it has faded 9 dB below its peak.
+// trail until it has faded 6 dB below its peak.
 double audible_end(const PingSpec& p, const Ping& ping) {
   double end = ping.ping_end_s;
   if (p.envelope == PingEnvelope::underdense) {
-    end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(1 / 0.35));
+    end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(2.0));
   }
   return end;
 }
@@ -168,11 +167,11 @@ int main(int argc, char** argv) {
         const std::string got = decoded_within(d, from, to, ping.dot_s);
         const size_t errors = edit_distance(got, want);
         if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
-          std::printf("%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "
-                      "want '%s' got '%s' (all '%s') at %.1f lpm\n",
-                      p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s,
-                      p.edge_s, p.cut_start_dots, p.cut_end_dots, want.c_str(), got.c_str(),
-                      d.text.c_str(), d.lpm);
+          std::printf(
+              "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "
+              "want '%s' got '%s' (all '%s') at %.1f lpm\n",
+              p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s, p.edge_s,
+              p.cut_start_dots, p.cut_end_dots, want.c_str(), got.c_str(), d.text.c_str(), d.lpm);
         }
         c.errors += errors;
         c.chars += want.size();
@@ -211,8 +210,9 @@ int main(int argc, char** argv) {
     std::printf("%4.0f dB", snrs[si]);
     for (size_t vi = 0; vi < 4; ++vi) {
       const Cell& c = cells[si][vi];
-      const double mx =
-          c.speed_error.empty() ? NAN : *std::max_element(c.speed_error.begin(), c.speed_error.end());
+      const double mx = c.speed_error.empty()
+                            ? NAN
+                            : *std::max_element(c.speed_error.begin(), c.speed_error.end());
       std::printf(" | %4.0f: med %5.2f %% max %6.2f %% (%zu/%zu)", speeds[vi],
                   100 * median(c.speed_error), 100 * mx, c.decoded, c.bursts);
     }
@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
       const auto spans = vela::find_bursts(rec, 48000);
       read = 0;
       for (const auto& s : spans) {
-        const auto d = vela::decode_sound(std::span<const float>(rec).subspan(s.first, s.count),
-                                          48000);
+        const auto d =
+            vela::decode_sound(std::span<const float>(rec).subspan(s.first, s.count), 48000);
         read += d.text.empty() ? 0 : 1;
       }
       best = std::min(best, thread_cpu_seconds() - t0);

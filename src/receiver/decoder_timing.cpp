@@ -198,6 +198,7 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
     w += 1;
   }
   g.misfit = sq / w;
+  g.fitted_edges = edges.size();
   // Slots segment by segment, with pause slots between.
   for (int s = 0; s < segments; ++s) {
     double kmin = INFINITY, kmax = -INFINITY;
@@ -254,6 +255,9 @@ constexpr int kGaps = 10;  // gap states: 1 to 9 key-up slots after a character,
 constexpr double kNever = -std::numeric_limits<double>::infinity();
 // Log-odds cost of a ping cut inside a character, at either end.
 constexpr double kCut = -6.0;
+// Log-odds cost of every character: a slot that says nothing either way (a deep fade in a word
+// gap) is not read as an 'E'.
+constexpr double kCharacter = -1.5;
 
 // Cost of starting a character after g key-up slots: three for a character gap, seven for a
 // word gap, a slot either way for a sender's uneven gaps.
@@ -337,7 +341,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
   cur[kLead] = em(0, llr[0]);
   for (const Row& r : rs) {
     for (size_t j = 0; j < r.bits.size(); ++j) {
-      cur[r.base + j] = prior(r.c) + (j ? kCut : 0.0) + em(r.bits[j], llr[0]);
+      cur[r.base + j] = prior(r.c) + kCharacter + (j ? kCut : 0.0) + em(r.bits[j], llr[0]);
       back[r.base + j] = j ? 1 : 0;
     }
   }
@@ -404,7 +408,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     const bool from_lead = cur[kLead] >= exit_best;
     const double start = from_lead ? cur[kLead] : exit_best;
     for (const Row& r : rs) {
-      const double p = prior(r.c);
+      const double p = prior(r.c) + kCharacter;
       nxt[r.base] = start + p + (r.bits[0] ? mark : space);
       bk[r.base] = from_lead ? 0 : static_cast<uint8_t>(exit_g);
       for (size_t j = 1; j < r.bits.size(); ++j) {
@@ -437,6 +441,8 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       state = s;
     }
   }
+  out.gain = best;
+  for (size_t k = 0; k < slots; ++k) out.gain += 0.5 * llr[k];
   std::vector<size_t> path(slots);
   for (size_t k = slots; k-- > 0;) {
     path[k] = state;
@@ -491,6 +497,9 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     const double full = std::max(ev.full[k], 1e-3);
     return (bit ? llr[k] : -llr[k]) / full;
   };
+  const auto clear_space = [&](size_t k) {
+    return grid.pause[k] || -ev.whole[k] / std::max(ev.full[k], 1e-3) >= 0.3;
+  };
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
     const Row& r = rs[c.row];
@@ -504,8 +513,8 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     }
     // At either end of the burst a ping may have cut the character: its outer neighbour must be
     // clearly key-up, not a part of an element.
-    if (i == 0 && (c.first == 0 || agreement(c.first - 1, 0) < 0.3)) unreadable = true;
-    if (i + 1 == chars.size() && (c.last + 1 >= slots || agreement(c.last + 1, 0) < 0.3)) {
+    if (i == 0 && (c.first == 0 || !clear_space(c.first - 1))) unreadable = true;
+    if (i + 1 == chars.size() && (c.last + 1 >= slots || !clear_space(c.last + 1))) {
       unreadable = true;
     }
     if (c.word_before && !out.text.empty()) out.text += ' ';

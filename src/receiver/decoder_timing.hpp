@@ -23,7 +23,8 @@ struct Grid {
   std::vector<double> edges;
   std::vector<bool> pause;  // per slot
   double dot_s = 0;         // mean dot over the keyed stretches
-  double misfit = 0;        // mean squared distance of the runs from whole dots (in dots)
+  double misfit = 0;        // mean squared distance of the edges from the grid (in dots)
+  size_t fitted_edges = 0;  // edges the fit saw
   size_t slots() const { return edges.empty() ? 0 : edges.size() - 1; }
 };
 
@@ -36,10 +37,13 @@ double run_misfit(const std::vector<Run>& marks, double dot);
 std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, double max_dot,
                              double begin, double end);
 
-// Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up, `full` the ratio a
-// cleanly keyed slot would give (the scale that says what "strong" means).
+// Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up from the middle of
+// the slot, `whole` the same from the whole slot (a part of an element cut by the ping shows
+// there), `full` the ratio a cleanly keyed slot would give (the scale that says what "strong"
+// means).
 struct SlotEvidence {
   std::vector<double> llr;
+  std::vector<double> whole;
   std::vector<double> full;
 };
 
@@ -47,6 +51,9 @@ struct Reading {
   std::string text;
   std::vector<DecodedElement> elements;
   std::vector<int> slot_bits;  // 1 for slots read as key-down
+  // Log-likelihood of the reading over reading every slot as key-up: how much of the evidence
+  // the reading explains, comparable between grids over the same input.
+  double gain = 0;
 };
 
 // The likeliest text for the slots: a search over the Morse table's characters, the gaps between

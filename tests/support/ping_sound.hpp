@@ -57,7 +57,7 @@ struct Ping {
   uint32_t rate = 0;
   double dot_s = 0;                         // the nominal dot at the start of the text
   std::vector<platform::sim::Mark> marks;   // true key-down stretches, times in the recording
-  std::vector<PingChar> chars;  // every character sent, cut or not
+  std::vector<PingChar> chars;              // every character sent, cut or not
   double ping_start_s = 0, ping_end_s = 0;  // where the envelope is not zero
 };
 
