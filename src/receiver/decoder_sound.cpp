@@ -234,7 +234,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
 
   // A frame holds a tone when three neighbouring bins together stand five times above their
   // floor (for noise alone about once in 25 000 frames per bin); the pitch is the loudest of those.
-  constexpr double kPresent = 5.0;
+  constexpr double kPresent = 8.0;
   std::vector<int> tone_bin(frames, -1);
   for (size_t fr : heard) {
     double best = 0;
@@ -253,7 +253,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   // Frames with a tone closer than a quarter of a second are one burst (the word gaps of slow
   // sending stay inside); a burst needs a few frames on one pitch, which noise seldom gives.
   const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
-  const auto pad = static_cast<size_t>(0.02 * rate);
+  const auto pad = static_cast<size_t>(0.05 * rate);
   size_t fr = 0;
   while (fr < frames) {
     if (tone_bin[fr] < 0) {
@@ -274,7 +274,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
     const int median = sorted[sorted.size() / 2];
     const auto on_pitch = static_cast<size_t>(std::count_if(
         found.begin(), found.end(), [&](int b) { return std::abs(b - median) <= 2; }));
-    if (on_pitch < 3 || 2 * on_pitch < found.size()) continue;
+    if (on_pitch < 4 || 2 * on_pitch < found.size()) continue;
     const size_t a = first * hop > pad ? first * hop - pad : 0;
     const size_t b = std::min(samples.size(), last * hop + f + pad);
     if (!out.empty() && a <= out.back().first + out.back().count) {

@@ -498,7 +498,10 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     return (bit ? llr[k] : -llr[k]) / full;
   };
   const auto clear_space = [&](size_t k) {
-    return grid.pause[k] || -ev.whole[k] / std::max(ev.full[k], 1e-3) >= 0.3;
+    return grid.pause[k] || ev.fill[k] < std::max(0.25, 3.0 * ev.spread[k]);
+  };
+  const auto clear_mark = [&](size_t k) {
+    return ev.fill[k] > std::min(0.5, 1.0 - 3.0 * ev.spread[k]);
   };
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
@@ -511,10 +514,17 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       // A slot read against strong evidence: marks the reading cannot explain.
       if (agreement(k, bit) < -0.25) unreadable = true;
     }
-    // At either end of the burst a ping may have cut the character: its outer neighbour must be
-    // clearly key-up, not a part of an element.
-    if (i == 0 && (c.first == 0 || !clear_space(c.first - 1))) unreadable = true;
-    if (i + 1 == chars.size() && (c.last + 1 >= slots || !clear_space(c.last + 1))) {
+    // At either end of the burst a ping may have cut the character: its outer neighbours must be
+    // clearly key-up, not a part of an element, and its outermost slot clearly key-down. A part
+    // left of more than half a dot reads as a dot: there the cut cannot be told.
+    // The two slots beyond the character: the gap after an element, then where the next
+    // element of a character cut short would be.
+    if (i == 0 && (c.first < 2 || !clear_space(c.first - 1) || !clear_space(c.first - 2) ||
+                   !clear_mark(c.first))) {
+      unreadable = true;
+    }
+    if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_space(c.last + 1) ||
+                                  !clear_space(c.last + 2) || !clear_mark(c.last))) {
       unreadable = true;
     }
     if (c.word_before && !out.text.empty()) out.text += ' ';

@@ -2,6 +2,7 @@
 // seen, and the reading of the grid's slots against the Morse table.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,13 +39,15 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
                              double begin, double end);
 
 // Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up from the middle of
-// the slot, `whole` the same from the whole slot (a part of an element cut by the ping shows
-// there), `full` the ratio a cleanly keyed slot would give (the scale that says what "strong"
-// means).
+// the slot, `full` the ratio a cleanly keyed slot would give (the scale that says what "strong"
+// means); `fill` the share of the whole slot that is key-down and `spread` its standard
+// deviation in noise (where a ping cut an element, the part left shows as a slot neither empty
+// nor full).
 struct SlotEvidence {
   std::vector<double> llr;
-  std::vector<double> whole;
   std::vector<double> full;
+  std::vector<double> fill;
+  std::vector<double> spread;
 };
 
 struct Reading {

@@ -164,14 +164,17 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
                             const std::vector<double>& amp, bool bounded = true) {
   SlotEvidence ev;
   ev.llr.resize(g.slots());
-  ev.whole.resize(g.slots());
+  ev.fill.resize(g.slots());
+  ev.spread.resize(g.slots());
   ev.full.resize(g.slots());
   for (size_t k = 0; k < g.slots(); ++k) {
     const double t0 = g.edges[k] * fe, t1 = g.edges[k + 1] * fe;
     const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
     const double bound = bounded ? kMaxEvidencePerSecond * (g.edges[k + 1] - g.edges[k]) : INFINITY;
     ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound);
-    ev.whole[k] = mark_llr(prefix, t0, t1, amp[k], noise, bound);
+    const double n = t1 - t0;
+    ev.fill[k] = std::abs(prefix.sum(t0, t1)) / (n * amp[k]);
+    ev.spread[k] = std::sqrt(noise / n) / amp[k];
     ev.full[k] = std::min((b - a) * amp[k] * amp[k] / noise, bound);
   }
   return ev;
@@ -399,7 +402,8 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm 
   constexpr double kScale = 8.0;
   SlotEvidence ev;
   ev.llr.resize(grid->slots());
-  ev.whole.resize(grid->slots());
+  ev.fill.resize(grid->slots());
+  ev.spread.assign(grid->slots(), 0.0);
   ev.full.assign(grid->slots(), kScale);
   size_t first = 0, first_whole = 0;
   for (size_t k = 0; k < grid->slots(); ++k) {
@@ -416,7 +420,7 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm 
     for (size_t i = first_whole; i < marks.size() && marks[i].start < t1; ++i) {
       all += std::max(0.0, std::min(t1, marks[i].end) - std::max(t0, marks[i].start));
     }
-    ev.whole[k] = kScale * (2.0 * all / (t1 - t0) - 1.0);
+    ev.fill[k] = all / (t1 - t0);
   }
   DecodedBurst out = finish(*grid, ev);
   if (form == ChangeForm::zero_crossings && !out.text.empty()) {

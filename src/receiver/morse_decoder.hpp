@@ -54,13 +54,14 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
 
 // Reads the Morse of capture entries: each entry is the timer steps (1 / 2 386 364 s) since the
 // previous change of the receive line. Times in the result count from the change before the
-// first entry.
+// first entry. An entry wraps past 65 535 steps (27.5 ms): below about 1500 lpm a word gap is
+// not measured and may read as a character gap.
 DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps,
                             ChangeForm form = ChangeForm::automatic,
                             const DecoderSettings& settings = {});
 
 // The stretches of a recording where a tone stands out of the noise, in time order, each padded
-// a little on either side; digital silence and noise alone give none.
+// by 50 ms on either side; digital silence and noise alone give none.
 std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate);
 
 }  // namespace vela

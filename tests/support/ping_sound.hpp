@@ -176,8 +176,8 @@ inline std::string text_within(const Ping& ping, double from_s, double to_s) {
 }
 
 // The capture entries the DSR line gives for these marks: timer steps between successive
-// changes, the first entry counted from `lead_s` before the first mark. Each change moves by a
-// uniform random amount of up to `jitter` dots either way.
+// changes, modulo 65 536, the first entry counted from `lead_s` before the first mark. Each change
+// moves by a uniform random amount of up to `jitter` dots either way.
 inline std::vector<uint16_t> line_entries(const std::vector<platform::sim::Mark>& marks,
                                           double dot_s, double jitter, uint32_t seed,
                                           double lead_s = 0.02) {
@@ -193,20 +193,24 @@ inline std::vector<uint16_t> line_entries(const std::vector<platform::sim::Mark>
   double prev_steps = std::round(prev * platform::kTimerStepsPerSecond);
   for (double c : changes) {
     const double steps = std::round(std::max(c, prev) * platform::kTimerStepsPerSecond);
-    entries.push_back(static_cast<uint16_t>(std::clamp(steps - prev_steps, 1.0, 65535.0)));
+    // The 16-bit count wraps, as in the capture: a space longer than 65 536 steps (27.5 ms)
+    // reads short.
+    entries.push_back(
+        static_cast<uint16_t>(static_cast<int64_t>(std::max(steps - prev_steps, 1.0))));
     prev_steps = steps;
     prev = c;
   }
   return entries;
 }
 
-// Capture entries from a list of change times: timer steps since the previous change.
+// Capture entries from a list of change times: timer steps since the previous change, modulo
+// 65 536 as the capture counts them.
 inline std::vector<uint16_t> entries_from_changes(const std::vector<platform::Nanos>& changes) {
   std::vector<uint16_t> entries;
   for (size_t i = 1; i < changes.size(); ++i) {
     const int64_t d =
         platform::timer_steps_at(changes[i]) - platform::timer_steps_at(changes[i - 1]);
-    entries.push_back(static_cast<uint16_t>(std::clamp<int64_t>(d, 1, 65535)));
+    entries.push_back(static_cast<uint16_t>(std::max<int64_t>(d, 1)));
   }
   return entries;
 }
