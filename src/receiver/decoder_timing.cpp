@@ -220,13 +220,19 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
       for (long i = 1; i <= n; ++i) {
         g.edges.push_back(from + (to - from) * static_cast<double>(i) / static_cast<double>(n));
         g.pause.push_back(true);
+        g.unit.push_back(i == n ? first : NAN);
+        g.segment.push_back(i == n ? s : -1);
       }
     } else {
       g.edges.push_back(fit->at(s, first));
+      g.unit.push_back(first);
+      g.segment.push_back(s);
     }
     for (double kk = first + 1; kk <= last; kk += 1) {
       g.edges.push_back(fit->at(s, kk));
       g.pause.push_back(false);
+      g.unit.push_back(kk);
+      g.segment.push_back(s);
     }
   }
   // Mean dot over the keyed stretches.
@@ -246,6 +252,60 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
   for (size_t i = 1; i < g.edges.size(); ++i) {
     if (!(g.edges[i] > g.edges[i - 1])) return std::nullopt;
   }
+  return g;
+}
+
+std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& measured) {
+  std::vector<Edge> edges;
+  int segments = 0;
+  for (const EdgeTime& m : measured) {
+    if (m.index >= grid.edges.size() || grid.segment[m.index] < 0) continue;
+    edges.push_back({m.t, grid.unit[m.index], grid.segment[m.index], 1.0});
+    segments = std::max(segments, grid.segment[m.index] + 1);
+  }
+  if (edges.size() < 6) return std::nullopt;
+  for (int s = 0; s < segments; ++s) {
+    if (std::none_of(edges.begin(), edges.end(), [&](const Edge& e) { return e.segment == s; })) {
+      return std::nullopt;
+    }
+  }
+  double kmin = INFINITY, kmax = -INFINITY;
+  for (const Edge& e : edges) {
+    kmin = std::min(kmin, e.k);
+    kmax = std::max(kmax, e.k);
+  }
+  const bool drift = kmax - kmin >= 60 && edges.size() >= 20;
+  std::optional<Fit> fit;
+  for (int round = 0; round < 3; ++round) {
+    fit = fit_edges(edges, segments, drift);
+    if (!fit) return std::nullopt;
+    for (Edge& e : edges) {
+      e.weight = std::abs(e.t - fit->at(e.segment, e.k)) < 0.3 * fit->b ? 1.0 : 0.0;
+    }
+  }
+  Grid g = grid;
+  for (size_t i = 0; i < g.edges.size(); ++i) {
+    if (g.segment[i] >= 0) g.edges[i] = fit->at(g.segment[i], g.unit[i]);
+  }
+  // Edges inside a pause stay evenly spread between its ends.
+  for (size_t i = 0; i < g.edges.size(); ++i) {
+    if (g.segment[i] >= 0) continue;
+    size_t j = i;
+    while (j < g.edges.size() && g.segment[j] < 0) ++j;
+    if (i == 0 || j == g.edges.size()) return std::nullopt;
+    const double from = g.edges[i - 1], to = g.edges[j];
+    for (size_t q = i; q < j; ++q) {
+      g.edges[q] =
+          from + (to - from) * static_cast<double>(q - i + 1) / static_cast<double>(j - i + 1);
+    }
+    i = j;
+  }
+  for (size_t i = 1; i < g.edges.size(); ++i) {
+    if (!(g.edges[i] > g.edges[i - 1])) return std::nullopt;
+  }
+  const double mid = (kmin + kmax) / 2;
+  g.dot_s = fit->b + 2 * fit->c * mid;
+  if (std::abs(g.dot_s / grid.dot_s - 1.0) > 0.05) return std::nullopt;
   return g;
 }
 
@@ -500,8 +560,13 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
   const auto clear_space = [&](size_t k) {
     return grid.pause[k] || ev.fill[k] < std::max(0.25, 3.0 * ev.spread[k]);
   };
-  const auto clear_mark = [&](size_t k) {
-    return ev.fill[k] > std::min(0.5, 1.0 - 3.0 * ev.spread[k]);
+  // An outermost slot of the burst read as key-down but cut: less than half full, the half
+  // away from the rest of the burst nearly empty.
+  const auto cut_first = [&](size_t k) {
+    return ev.fill[k] < 0.5 && ev.early[k] < 0.3 * ev.late[k];
+  };
+  const auto cut_last = [&](size_t k) {
+    return ev.fill[k] < 0.5 && ev.late[k] < 0.3 * ev.early[k];
   };
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
@@ -515,16 +580,16 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       if (agreement(k, bit) < -0.25) unreadable = true;
     }
     // At either end of the burst a ping may have cut the character: its outer neighbours must be
-    // clearly key-up, not a part of an element, and its outermost slot clearly key-down. A part
-    // left of more than half a dot reads as a dot: there the cut cannot be told.
+    // clearly key-up, not a part of an element, and its outermost slot not cut. A part left of
+    // more than half a dot reads as a dot: there the cut cannot be told.
     // The two slots beyond the character: the gap after an element, then where the next
     // element of a character cut short would be.
     if (i == 0 && (c.first < 2 || !clear_space(c.first - 1) || !clear_space(c.first - 2) ||
-                   !clear_mark(c.first))) {
+                   cut_first(c.first))) {
       unreadable = true;
     }
     if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_space(c.last + 1) ||
-                                  !clear_space(c.last + 2) || !clear_mark(c.last))) {
+                                  !clear_space(c.last + 2) || cut_last(c.last))) {
       unreadable = true;
     }
     if (c.word_before && !out.text.empty()) out.text += ' ';

@@ -23,6 +23,9 @@ struct Run {
 struct Grid {
   std::vector<double> edges;
   std::vector<bool> pause;  // per slot
+  // Per edge: its place on the keyed grid (whole dots, NaN inside a pause) and its segment.
+  std::vector<double> unit;
+  std::vector<int> segment;
   double dot_s = 0;         // mean dot over the keyed stretches
   double misfit = 0;        // mean squared distance of the edges from the grid (in dots)
   size_t fitted_edges = 0;  // edges the fit saw
@@ -38,6 +41,17 @@ double run_misfit(const std::vector<Run>& marks, double dot);
 std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, double max_dot,
                              double begin, double end);
 
+// An edge of a mark as measured in the input, at grid edge `index`.
+struct EdgeTime {
+  size_t index = 0;
+  double t = 0;
+};
+
+// The grid fitted again to edges measured where a reading put them: every edge's whole number
+// of dots is known then, so the fit is finer than the first one. Nothing when the measured
+// edges do not make a grid near the old one.
+std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& edges);
+
 // Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up from the middle of
 // the slot, `full` the ratio a cleanly keyed slot would give (the scale that says what "strong"
 // means); `fill` the share of the whole slot that is key-down and `spread` its standard
@@ -48,6 +62,9 @@ struct SlotEvidence {
   std::vector<double> full;
   std::vector<double> fill;
   std::vector<double> spread;
+  // The same share over each half of the slot: a ping cut inside an element leaves a slot
+  // empty on one side and full on the other, where a ping's rise fills it gradually.
+  std::vector<double> early, late;
 };
 
 struct Reading {

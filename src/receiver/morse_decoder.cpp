@@ -166,6 +166,8 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
   ev.llr.resize(g.slots());
   ev.fill.resize(g.slots());
   ev.spread.resize(g.slots());
+  ev.early.resize(g.slots());
+  ev.late.resize(g.slots());
   ev.full.resize(g.slots());
   for (size_t k = 0; k < g.slots(); ++k) {
     const double t0 = g.edges[k] * fe, t1 = g.edges[k + 1] * fe;
@@ -175,6 +177,9 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
     const double n = t1 - t0;
     ev.fill[k] = std::abs(prefix.sum(t0, t1)) / (n * amp[k]);
     ev.spread[k] = std::sqrt(noise / n) / amp[k];
+    const double mid = (t0 + t1) / 2;
+    ev.early[k] = std::abs(prefix.sum(t0, mid)) / (n / 2 * amp[k]);
+    ev.late[k] = std::abs(prefix.sum(mid, t1)) / (n / 2 * amp[k]);
     ev.full[k] = std::min((b - a) * amp[k] * amp[k] / noise, bound);
   }
   return ev;
@@ -212,6 +217,26 @@ std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<Decode
     }
   }
   return amp;
+}
+
+// Each edge of the marks read, measured in the dot around its grid point: the coherent sum over
+// that dot is the amplitude times the key-down part of it, which places the edge.
+std::vector<decoder::EdgeTime> measure_edges(const Grid& g, const std::vector<int>& bits,
+                                             const std::vector<double>& amp, const Prefix& prefix,
+                                             double fe) {
+  std::vector<decoder::EdgeTime> out;
+  for (size_t i = 1; i < g.slots(); ++i) {
+    if (bits[i] == bits[i - 1] || g.pause[i] || g.pause[i - 1]) continue;
+    const double d = (g.edges[i + 1] - g.edges[i - 1]) / 2;
+    const double a = g.edges[i] - d / 2, b = g.edges[i] + d / 2;
+    const double level = (amp[i] + amp[i - 1]) / 2;
+    if (level <= 0) continue;
+    const double share =
+        std::clamp(std::abs(prefix.sum(a * fe, b * fe)) / ((b - a) * fe * level), 0.0, 1.0);
+    // Rising: key-down from the edge to b; falling: from a to the edge.
+    out.push_back({i, bits[i] ? b - share * d : a + share * d});
+  }
+  return out;
 }
 
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
@@ -304,11 +329,15 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   // mark of the amplitude followed there.
   SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
   const decoder::Reading first = decoder::read_slots(best->grid, ev);
-  // Again with the amplitude measured on the marks of that reading.
-  const Grid& g = best->grid;
+  // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
+  // edges of those marks measured where the reading put them.
+  Grid g = best->grid;
   if (!first.elements.empty()) {
-    ev = sound_evidence(g, prefix, fe, v.noise,
-                        amplitude_from_marks(g, first.elements, prefix, fe, v.noise));
+    std::vector<double> amp = amplitude_from_marks(g, first.elements, prefix, fe, v.noise);
+    if (auto finer = decoder::refit_grid(g, measure_edges(g, first.slot_bits, amp, prefix, fe))) {
+      g = std::move(*finer);
+    }
+    ev = sound_evidence(g, prefix, fe, v.noise, amp);
   }
   std::vector<double> mark_power;
   DecodedBurst out = finish(g, ev);
@@ -404,6 +433,8 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm 
   ev.llr.resize(grid->slots());
   ev.fill.resize(grid->slots());
   ev.spread.assign(grid->slots(), 0.0);
+  ev.early.resize(grid->slots());
+  ev.late.resize(grid->slots());
   ev.full.assign(grid->slots(), kScale);
   size_t first = 0, first_whole = 0;
   for (size_t k = 0; k < grid->slots(); ++k) {
@@ -421,6 +452,14 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps, ChangeForm 
       all += std::max(0.0, std::min(t1, marks[i].end) - std::max(t0, marks[i].start));
     }
     ev.fill[k] = all / (t1 - t0);
+    const double mid = (t0 + t1) / 2;
+    double early = 0, late = 0;
+    for (size_t i = first_whole; i < marks.size() && marks[i].start < t1; ++i) {
+      early += std::max(0.0, std::min(mid, marks[i].end) - std::max(t0, marks[i].start));
+      late += std::max(0.0, std::min(t1, marks[i].end) - std::max(mid, marks[i].start));
+    }
+    ev.early[k] = early / (mid - t0);
+    ev.late[k] = late / (t1 - mid);
   }
   DecodedBurst out = finish(*grid, ev);
   if (form == ChangeForm::zero_crossings && !out.text.empty()) {
