@@ -64,8 +64,12 @@ std::string random_text(std::mt19937& g) {
   }
 }
 
-// The part of the ping a listener can be asked to read: inside the cut, and for an underdense
-// trail until it has faded 6 dB below its peak.
+// The part of the ping a listener can be asked to read: inside the cut, from when the rise is
+// half-way up, and for an underdense trail until it has faded 6 dB below its peak.
+double audible_start(const PingSpec& p, const Ping& ping) {
+  return ping.ping_start_s + (p.envelope == PingEnvelope::steady ? 0.0 : 0.5 * p.rise_s);
+}
+
 double audible_end(const PingSpec& p, const Ping& ping) {
   double end = ping.ping_end_s;
   if (p.envelope == PingEnvelope::underdense) {
@@ -160,12 +164,14 @@ int main(int argc, char** argv) {
       for (int i = 0; i < kPings; ++i) {
         const PingSpec p = random_spec(g, speeds[vi], snrs[si]);
         const Ping ping = vela::testing::make_ping(p);
-        const double from = ping.ping_start_s, to = audible_end(p, ping);
-        const std::string want = vela::testing::text_within(ping, from, to);
+        const double from = audible_start(p, ping), to = audible_end(p, ping);
+        // A character sent during the rise may be read or not: either counts as right.
+        const std::string want = vela::testing::text_within(ping, ping.ping_start_s, to);
+        const std::string want_risen = vela::testing::text_within(ping, from, to);
         if (want.empty()) continue;
         const DecodedBurst d = vela::decode_sound(ping.samples, ping.rate);
-        const std::string got = decoded_within(d, from, to, ping.dot_s);
-        const size_t errors = edit_distance(got, want);
+        const std::string got = decoded_within(d, ping.ping_start_s, to, ping.dot_s);
+        const size_t errors = std::min(edit_distance(got, want), edit_distance(got, want_risen));
         if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
           std::printf(
               "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "

@@ -21,6 +21,10 @@ using decoder::Grid;
 using decoder::Run;
 using decoder::SlotEvidence;
 
+// A mark whose energy is less than this many times the noise's over the same time is one read
+// into the noise (after a fade, before a rise): noise alone gives that once in 400.
+constexpr double kStrongMark = 6.0;
+
 // Log-likelihood ratios are held within this much per second of the slot: a clean signal is
 // certain enough at that, and the bound is the same for grids of any dot, so their readings
 // compare fairly.
@@ -223,7 +227,7 @@ std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<Decode
 // that dot is the amplitude times the key-down part of it, which places the edge.
 std::vector<decoder::EdgeTime> measure_edges(const Grid& g, const std::vector<int>& bits,
                                              const std::vector<double>& amp, const Prefix& prefix,
-                                             double fe) {
+                                             double fe, double noise) {
   std::vector<decoder::EdgeTime> out;
   for (size_t i = 1; i < g.slots(); ++i) {
     if (bits[i] == bits[i - 1] || g.pause[i] || g.pause[i - 1]) continue;
@@ -231,12 +235,56 @@ std::vector<decoder::EdgeTime> measure_edges(const Grid& g, const std::vector<in
     const double a = g.edges[i] - d / 2, b = g.edges[i] + d / 2;
     const double level = (amp[i] + amp[i - 1]) / 2;
     if (level <= 0) continue;
+    // Only edges of marks that stand out of the noise: a mark read into the noise after a fade
+    // has no timing to give.
+    const size_t m = bits[i] ? i : i - 1;
+    const double mark = std::norm(prefix.sum(g.edges[m] * fe, g.edges[m + 1] * fe)) /
+                        ((g.edges[m + 1] - g.edges[m]) * fe * noise);
+    if (mark < kStrongMark) continue;
     const double share =
         std::clamp(std::abs(prefix.sum(a * fe, b * fe)) / ((b - a) * fe * level), 0.0, 1.0);
     // Rising: key-down from the edge to b; falling: from a to the edge.
     out.push_back({i, bits[i] ? b - share * d : a + share * d});
   }
   return out;
+}
+
+// Characters whose marks are weak (mean energy over the noise below kStrongMark): left out at
+// either end of the burst, where the ping rises out of the noise or fades into it, and shown as
+// '_' inside it.
+void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
+  std::vector<double> sum(d.text.size(), 0.0);
+  std::vector<int> count(d.text.size(), 0);
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    sum[d.elements[i].char_index] += strength[i];
+    ++count[d.elements[i].char_index];
+  }
+  std::vector<bool> weak(d.text.size(), false);
+  for (size_t c = 0; c < d.text.size(); ++c) {
+    weak[c] = count[c] > 0 && sum[c] / count[c] < kStrongMark;
+  }
+  size_t first = 0, last = d.text.size();
+  while (first < last && (weak[first] || d.text[first] == ' ')) ++first;
+  while (last > first && (weak[last - 1] || d.text[last - 1] == ' ')) --last;
+  std::string text;
+  std::vector<size_t> index(d.text.size(), 0);
+  for (size_t c = first; c < last; ++c) {
+    index[c] = text.size();
+    text += weak[c] ? '_' : d.text[c];
+  }
+  std::vector<DecodedElement> kept;
+  for (const DecodedElement& e : d.elements) {
+    if (e.char_index < first || e.char_index >= last) continue;
+    kept.push_back({e.start_s, e.end_s, index[e.char_index]});
+  }
+  d.text = std::move(text);
+  d.elements = std::move(kept);
+  if (d.elements.empty()) {
+    d = DecodedBurst{};
+    return;
+  }
+  d.start_s = d.elements.front().start_s;
+  d.length_s = d.elements.back().end_s - d.start_s;
 }
 
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
@@ -334,13 +382,21 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   Grid g = best->grid;
   if (!first.elements.empty()) {
     std::vector<double> amp = amplitude_from_marks(g, first.elements, prefix, fe, v.noise);
-    if (auto finer = decoder::refit_grid(g, measure_edges(g, first.slot_bits, amp, prefix, fe))) {
+    if (auto finer =
+            decoder::refit_grid(g, measure_edges(g, first.slot_bits, amp, prefix, fe, v.noise))) {
       g = std::move(*finer);
     }
     ev = sound_evidence(g, prefix, fe, v.noise, amp);
   }
   std::vector<double> mark_power;
   DecodedBurst out = finish(g, ev);
+  if (out.text.empty()) return out;
+  std::vector<double> strength;
+  for (const DecodedElement& e : out.elements) {
+    const double a = e.start_s * fe, b = e.end_s * fe;
+    strength.push_back(std::norm(prefix.sum(a, b)) / ((b - a) * v.noise));
+  }
+  drop_weak(out, strength);
   if (out.text.empty()) return out;
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
