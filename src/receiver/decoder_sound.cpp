@@ -253,7 +253,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   // Frames with a tone closer than a quarter of a second are one burst (the word gaps of slow
   // sending stay inside); a burst needs a few frames on one pitch, which noise seldom gives.
   const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
-  const auto pad = static_cast<size_t>(0.05 * rate);
+  const auto pad = static_cast<size_t>(0.15 * rate);
   size_t fr = 0;
   while (fr < frames) {
     if (tone_bin[fr] < 0) {

@@ -61,7 +61,9 @@ DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps,
                             const DecoderSettings& settings = {});
 
 // The stretches of a recording where a tone stands out of the noise, in time order, each padded
-// by 50 ms on either side; digital silence and noise alone give none.
+// by 150 ms on either side (a fading tail
+// still reads after the tone has sunk under the detection threshold); digital silence and noise
+// alone give none.
 std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate);
 
 }  // namespace vela

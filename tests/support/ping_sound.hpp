@@ -203,14 +203,16 @@ inline std::vector<uint16_t> line_entries(const std::vector<platform::sim::Mark>
   return entries;
 }
 
-// Capture entries from a list of change times: timer steps since the previous change, modulo
-// 65 536 as the capture counts them.
-inline std::vector<uint16_t> entries_from_changes(const std::vector<platform::Nanos>& changes) {
+// Capture entries from a list of change times: timer steps since the previous change (the first
+// one since `since`, when capture was armed), modulo 65 536 as the capture counts them.
+inline std::vector<uint16_t> entries_from_changes(const std::vector<platform::Nanos>& changes,
+                                                  platform::Nanos since = {}) {
   std::vector<uint16_t> entries;
-  for (size_t i = 1; i < changes.size(); ++i) {
-    const int64_t d =
-        platform::timer_steps_at(changes[i]) - platform::timer_steps_at(changes[i - 1]);
-    entries.push_back(static_cast<uint16_t>(std::max<int64_t>(d, 1)));
+  int64_t prev = platform::timer_steps_at(since);
+  for (platform::Nanos c : changes) {
+    const int64_t now = platform::timer_steps_at(c);
+    entries.push_back(static_cast<uint16_t>(std::max<int64_t>(now - prev, 1)));
+    prev = now;
   }
   return entries;
 }
