@@ -25,6 +25,10 @@ using decoder::SlotEvidence;
 // into the noise (after a fade, before a rise): noise alone gives that once in 400.
 constexpr double kStrongMark = 6.0;
 
+// Fewer marks than this tell no speed (a lone C reads as well as two E at half the speed): such
+// a burst gives no text.
+constexpr size_t kFewestMarks = 5;
+
 // Log-likelihood ratios are held within this much per second of the slot: a clean signal is
 // certain enough at that, and the bound is the same for grids of any dot, so their readings
 // compare fairly.
@@ -279,7 +283,7 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
   }
   d.text = std::move(text);
   d.elements = std::move(kept);
-  if (d.elements.empty()) {
+  if (d.elements.size() < kFewestMarks) {
     d = DecodedBurst{};
     return;
   }
@@ -290,7 +294,7 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
-  if (r.elements.empty()) return out;
+  if (r.elements.size() < kFewestMarks) return out;
   out.text = std::move(r.text);
   out.elements = std::move(r.elements);
   out.lpm = 6.0 / grid.dot_s;
@@ -378,15 +382,23 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
   const decoder::Reading first = decoder::read_slots(best->grid, ev);
   // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
-  // edges of those marks measured where the reading put them.
+  // edges of those marks measured where the reading put them; a few rounds while the reading
+  // explains more (a grid a little off reads the middle of a burst right, whose edges then
+  // set the grid right at its ends).
   Grid g = best->grid;
-  if (!first.elements.empty()) {
-    std::vector<double> amp = amplitude_from_marks(g, first.elements, prefix, fe, v.noise);
-    if (auto finer =
-            decoder::refit_grid(g, measure_edges(g, first.slot_bits, amp, prefix, fe, v.noise))) {
-      g = std::move(*finer);
-    }
-    ev = sound_evidence(g, prefix, fe, v.noise, amp);
+  decoder::Reading reading = first;
+  for (int round = 0; round < 3 && !reading.elements.empty(); ++round) {
+    const std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
+    auto finer =
+        decoder::refit_grid(g, measure_edges(g, reading.slot_bits, amp, prefix, fe, v.noise));
+    const Grid& next = finer ? *finer : g;
+    SlotEvidence e = sound_evidence(next, prefix, fe, v.noise, amp);
+    decoder::Reading r = decoder::read_slots(next, e);
+    if (round > 0 && r.gain <= reading.gain) break;
+    ev = std::move(e);
+    reading = std::move(r);
+    if (!finer) break;
+    g = std::move(*finer);
   }
   std::vector<double> mark_power;
   DecodedBurst out = finish(g, ev);
