@@ -568,6 +568,8 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
   const auto cut_last = [&](size_t k) {
     return ev.fill[k] < 0.5 && ev.late[k] < 0.3 * ev.early[k];
   };
+  double agree_sum = 0;
+  size_t agree_count = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
     const Row& r = rs[c.row];
@@ -576,6 +578,8 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     for (size_t k = c.first; k <= c.last; ++k) {
       const uint8_t bit = r.bits[j0 + (k - c.first)];
       out.slot_bits[k] = bit;
+      agree_sum += std::clamp(agreement(k, bit), -1.0, 1.0);
+      ++agree_count;
       // A slot read against strong evidence: marks the reading cannot explain.
       if (agreement(k, bit) < -0.25) unreadable = true;
     }
@@ -604,6 +608,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       }
     }
   }
+  out.agreement = agree_count ? agree_sum / static_cast<double>(agree_count) : 0.0;
   return out;
 }
 

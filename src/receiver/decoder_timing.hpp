@@ -74,6 +74,9 @@ struct Reading {
   // Log-likelihood of the reading over reading every slot as key-up: how much of the evidence
   // the reading explains, comparable between grids over the same input.
   double gain = 0;
+  // Mean agreement of the slots inside the characters with the reading (1: every slot as
+  // clear as a clean keying, 0: no evidence either way, below: against it).
+  double agreement = 0;
 };
 
 // The likeliest text for the slots: a search over the Morse table's characters, the gaps between

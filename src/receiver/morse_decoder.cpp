@@ -29,6 +29,10 @@ constexpr double kStrongMark = 6.0;
 // a burst gives no text.
 constexpr size_t kFewestMarks = 5;
 
+// A reading whose slots agree with it less than this on average is mostly noise read as
+// Morse, on a grid that is likely wrong too: no text rather than a confident guess.
+constexpr double kLeastAgreement = 0.68;
+
 // Log-likelihood ratios are held within this much per second of the slot: a clean signal is
 // certain enough at that, and the bound is the same for grids of any dot, so their readings
 // compare fairly.
@@ -294,7 +298,8 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
-  if (r.elements.size() < kFewestMarks) return out;
+  if (r.elements.size() < kFewestMarks || r.agreement < kLeastAgreement) return out;
+  out.agreement = r.agreement;
   out.text = std::move(r.text);
   out.elements = std::move(r.elements);
   out.lpm = 6.0 / grid.dot_s;

@@ -27,7 +27,10 @@ struct DecodedBurst {
   double lpm = 0;       // letters a minute (the dot lasts 6 / lpm seconds), 0 when unknown
   double tone_hz = 0;   // pitch of the received tone, 0 when unknown (the line's changes)
   double snr_db = NAN;  // tone power over the noise in 2.5 kHz, NaN when unknown
-  double start_s = 0;   // first and last decided mark, from the start of the input
+  // How clearly the slots of the characters read as they were read: 1 as clean keying, 0 no
+  // evidence either way. Readings that agree too little with their evidence give no text.
+  double agreement = 0;
+  double start_s = 0;  // first and last decided mark, from the start of the input
   double length_s = 0;
   std::vector<DecodedElement> elements;  // in time order
 };
