@@ -17,7 +17,7 @@ namespace {
 using vela::DecodedBurst;
 using vela::testing::Ping;
 using vela::testing::PingEnvelope;
-using vela::testing::PingSpec;
+using vela::testing::PingParams;
 
 double thread_cpu_seconds() {
   timespec ts{};
@@ -66,11 +66,11 @@ std::string random_text(std::mt19937& g) {
 
 // The part of the ping a listener can be asked to read: inside the cut, from when the rise is
 // half-way up, and for an underdense trail until it has faded 6 dB below its peak.
-double audible_start(const PingSpec& p, const Ping& ping) {
+double audible_start(const PingParams& p, const Ping& ping) {
   return ping.ping_start_s + (p.envelope == PingEnvelope::steady ? 0.0 : 0.5 * p.rise_s);
 }
 
-double audible_end(const PingSpec& p, const Ping& ping) {
+double audible_end(const PingParams& p, const Ping& ping) {
   double end = ping.ping_end_s;
   if (p.envelope == PingEnvelope::underdense) {
     end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(2.0));
@@ -108,10 +108,10 @@ struct Cell {
   std::vector<double> speed_error;  // relative, on bursts that decode
 };
 
-PingSpec random_spec(std::mt19937& g, double lpm, double snr) {
+PingParams random_params(std::mt19937& g, double lpm, double snr) {
   static const uint32_t rates[] = {8000, 11025, 16000, 22050, 44100, 48000};
   std::uniform_real_distribution<double> u(0, 1);
-  PingSpec p;
+  PingParams p;
   p.text = random_text(g);
   p.lpm = lpm;
   p.snr_db = snr;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     for (size_t vi = 0; vi < 4; ++vi) {
       Cell& c = cells[si][vi];
       for (int i = 0; i < kPings; ++i) {
-        const PingSpec p = random_spec(g, speeds[vi], snrs[si]);
+        const PingParams p = random_params(g, speeds[vi], snrs[si]);
         const Ping ping = vela::testing::make_ping(p);
         const double from = audible_start(p, ping), to = audible_end(p, ping);
         // A character sent during the rise may be read or not: either counts as right.
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     std::copy(noise.begin(), noise.end(), rec.begin());
     std::mt19937 gg(7);
     for (int i = 0; i < 5; ++i) {
-      PingSpec p = random_spec(gg, 2000, INFINITY);
+      PingParams p = random_params(gg, 2000, INFINITY);
       p.rate = 48000;
       p.lead_s = 0.05;
       const Ping ping = vela::testing::make_ping(p);

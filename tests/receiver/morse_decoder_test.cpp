@@ -20,7 +20,7 @@ namespace {
 
 using testing::Ping;
 using testing::PingEnvelope;
-using testing::PingSpec;
+using testing::PingParams;
 
 // Edit distance between what was read and what was sent, over the length sent.
 double error_rate(const std::string& got, const std::string& want) {
@@ -50,7 +50,7 @@ class DecoderClean : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(DecoderClean, ReadsTheExactTextAndSpeed) {
   const CleanCase& c = GetParam();
-  PingSpec p;
+  PingParams p;
   p.text = c.text;
   p.lpm = c.lpm;
   p.rate = c.rate;
@@ -97,7 +97,7 @@ TEST_P(DecoderNoisy, KeepsTheErrorRateLow) {
   std::string got, want;
   uint32_t seed = 11;
   for (const char* text : texts) {
-    PingSpec p;
+    PingParams p;
     p.text = text;
     p.lpm = c.lpm;
     p.snr_db = c.snr_db;
@@ -138,7 +138,7 @@ class DecoderCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(DecoderCut, ShowsNoWrongLetterAtTheCut) {
   const CutCase& c = GetParam();
-  PingSpec p;
+  PingParams p;
   p.text = c.text;
   p.lpm = c.lpm;
   p.snr_db = c.snr_db;
@@ -178,7 +178,7 @@ class DecoderLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(DecoderLine, ReadsTheCaptureEntries) {
   const LineCase& c = GetParam();
-  PingSpec p;
+  PingParams p;
   p.text = c.text;
   p.lpm = c.lpm;
   p.rate = 8000;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, DecoderLine,
 // The sound card's form: the comparator's zero crossings of the tone, a mark being a run of
 // half-periods.
 TEST(DecoderLine, ReadsTheComparatorsCrossings) {
-  PingSpec p;
+  PingParams p;
   p.text = "CQ F6ABC F6ABC";
   p.lpm = 2000;
   p.rate = 16000;
@@ -222,7 +222,7 @@ TEST(DecoderLine, ReadsTheComparatorsCrossings) {
 }
 
 TEST(DecoderSpeed, FollowsASenderDriftingWithinThePing) {
-  PingSpec p;
+  PingParams p;
   p.text = "CQ CQ CQ DE F6ABC F6ABC F6ABC K";
   p.lpm = 2000;
   p.drift = 0.04;  // the dot grows by 4 % from the first mark to the last
@@ -261,7 +261,7 @@ TEST(DecoderBursts, SplitsARecordingIntoPings) {
   std::copy(noise.begin(), noise.end(), rec.begin());
   std::vector<std::pair<double, double>> sent;
   for (int i = 0; i < 2; ++i) {
-    PingSpec p;
+    PingParams p;
     p.text = texts[i];
     p.lpm = 2000;
     p.rate = rate;

@@ -21,7 +21,7 @@ namespace vela::testing {
 
 enum class PingEnvelope { steady, underdense, overdense };
 
-struct PingSpec {
+struct PingParams {
   std::string text = "CQ F6ABC";
   double lpm = 1000;  // letters a minute; the dot lasts 6 / lpm seconds
   double tone_hz = 1000;
@@ -73,7 +73,7 @@ inline double noise_rms_for(double amplitude, double snr_db, uint32_t rate) {
   return std::sqrt(in_band * (rate / 2.0) / 2500.0);
 }
 
-inline Ping make_ping(const PingSpec& p) {
+inline Ping make_ping(const PingParams& p) {
   using platform::Nanos;
   Ping out;
   out.rate = p.rate;
