@@ -104,6 +104,12 @@ struct Candidate {
 // noise; a little hysteresis against chatter.
 std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
                                        const DecoderSettings& settings) {
+  // The dots this smoothing suits: from about 1.4 to 8 times its length.
+  const double fe = v.bb.rate;
+  const double smoothing_s = static_cast<double>(len) / fe;
+  const double min_dot = std::max(dot_of(settings.max_lpm), smoothing_s / 0.7);
+  const double max_dot = std::min(dot_of(settings.min_lpm), smoothing_s / 0.12);
+  if (min_dot >= max_dot) return std::nullopt;
   const size_t n = v.bb.z.size();
   std::vector<float> env(n);
   const double half = static_cast<double>(len) / 2.0;
@@ -125,7 +131,6 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   std::vector<Run> marks;
   bool on = false;
   double since = 0;
-  const double fe = v.bb.rate;
   for (size_t m = v.begin; m < v.end; ++m) {
     const double up = std::max(0.5 * near[m], 3.5 * noise_env);
     if (!on && env[m] > up) {
@@ -148,10 +153,6 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
       joined.push_back(r);
     }
   }
-  const double smoothing_s = static_cast<double>(len) / fe;
-  const double min_dot = std::max(dot_of(settings.max_lpm), smoothing_s / 0.7);
-  const double max_dot = std::min(dot_of(settings.min_lpm), smoothing_s / 0.12);
-  if (min_dot >= max_dot) return std::nullopt;
   auto grid = decoder::fit_grid(joined, min_dot, max_dot, static_cast<double>(v.begin) / fe,
                                 static_cast<double>(v.end) / fe);
   if (!grid) return std::nullopt;
