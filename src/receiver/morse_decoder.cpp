@@ -367,7 +367,8 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     std::vector<double> amp(cg.slots());
     for (size_t k = 0; k < cg.slots(); ++k) {
       const double centre = (cg.edges[k] + cg.edges[k + 1]) / 2 * fe;
-      const double raw = 0.9 * c.amplitude[std::min(bb.z.size() - 1, static_cast<size_t>(centre))];
+      const double raw =
+          0.9 * c.amplitude[std::min(bb.z.size() - 1, static_cast<size_t>(std::max(0.0, centre)))];
       amp[k] = std::sqrt(std::max(raw * raw - v.noise / c.smoothing, 0.01 * raw * raw));
     }
     return amp;
