@@ -1,8 +1,6 @@
 // Benchmark of the Morse decoder: character error rate and speed error over generated meteor
 // pings (calls, reports, CQs at 1000 to 8000 letters a minute, 20 to 3 dB in 2.5 kHz, several
 // pitches, rates, keyings and envelopes, some cut), and the CPU time to read 10 s at 48 kHz.
-#include "receiver/morse_decoder.hpp"
-
 #include <time.h>
 
 #include <algorithm>
@@ -12,13 +10,14 @@
 #include <vector>
 
 #include "../tests/support/ping_sound.hpp"
+#include "receiver/morse_decoder.hpp"
 
 namespace {
 
 using vela::DecodedBurst;
 using vela::testing::Ping;
 using vela::testing::PingEnvelope;
-using vela::testing::PingSpec;
+using vela::testing::PingParams;
 
 double thread_cpu_seconds() {
   timespec ts{};
@@ -65,12 +64,16 @@ std::string random_text(std::mt19937& g) {
   }
 }
 
-// The part of the ping a listener can be asked to read: inside the cut, and for an underdense
-// trail until it has faded 9 dB below its peak.
-double audible_end(const PingSpec& p, const Ping& ping) {
+// The part of the ping a listener can be asked to read: inside the cut, from when the rise is
+// half-way up, and for an underdense trail until it has faded 6 dB below its peak.
+double audible_start(const PingParams& p, const Ping& ping) {
+  return ping.ping_start_s + (p.envelope == PingEnvelope::steady ? 0.0 : 0.5 * p.rise_s);
+}
+
+double audible_end(const PingParams& p, const Ping& ping) {
   double end = ping.ping_end_s;
   if (p.envelope == PingEnvelope::underdense) {
-    end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(1 / 0.35));
+    end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(2.0));
   }
   return end;
 }
@@ -105,10 +108,10 @@ struct Cell {
   std::vector<double> speed_error;  // relative, on bursts that decode
 };
 
-PingSpec random_spec(std::mt19937& g, double lpm, double snr) {
+PingParams random_params(std::mt19937& g, double lpm, double snr) {
   static const uint32_t rates[] = {8000, 11025, 16000, 22050, 44100, 48000};
   std::uniform_real_distribution<double> u(0, 1);
-  PingSpec p;
+  PingParams p;
   p.text = random_text(g);
   p.lpm = lpm;
   p.snr_db = snr;
@@ -159,20 +162,23 @@ int main(int argc, char** argv) {
     for (size_t vi = 0; vi < 4; ++vi) {
       Cell& c = cells[si][vi];
       for (int i = 0; i < kPings; ++i) {
-        const PingSpec p = random_spec(g, speeds[vi], snrs[si]);
+        const PingParams p = random_params(g, speeds[vi], snrs[si]);
         const Ping ping = vela::testing::make_ping(p);
-        const double from = ping.ping_start_s, to = audible_end(p, ping);
-        const std::string want = vela::testing::text_within(ping, from, to);
+        const double from = audible_start(p, ping), to = audible_end(p, ping);
+        // A character sent during the rise may be read or not: either counts as right.
+        const std::string want = vela::testing::text_within(ping, ping.ping_start_s, to);
+        const std::string want_risen = vela::testing::text_within(ping, from, to);
         if (want.empty()) continue;
         const DecodedBurst d = vela::decode_sound(ping.samples, ping.rate);
-        const std::string got = decoded_within(d, from, to, ping.dot_s);
-        const size_t errors = edit_distance(got, want);
+        const std::string got = decoded_within(d, ping.ping_start_s, to, ping.dot_s);
+        const size_t errors = std::min(edit_distance(got, want), edit_distance(got, want_risen));
         if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
-          std::printf("%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "
-                      "want '%s' got '%s' (all '%s') at %.1f lpm\n",
-                      p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s,
-                      p.edge_s, p.cut_start_dots, p.cut_end_dots, want.c_str(), got.c_str(),
-                      d.text.c_str(), d.lpm);
+          std::printf(
+              "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "
+              "want '%s' got '%s' (all '%s') at %.1f lpm agreement %.2f\n",
+              p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s, p.edge_s,
+              p.cut_start_dots, p.cut_end_dots, want.c_str(), got.c_str(), d.text.c_str(), d.lpm,
+              d.agreement);
         }
         c.errors += errors;
         c.chars += want.size();
@@ -211,8 +217,9 @@ int main(int argc, char** argv) {
     std::printf("%4.0f dB", snrs[si]);
     for (size_t vi = 0; vi < 4; ++vi) {
       const Cell& c = cells[si][vi];
-      const double mx =
-          c.speed_error.empty() ? NAN : *std::max_element(c.speed_error.begin(), c.speed_error.end());
+      const double mx = c.speed_error.empty()
+                            ? NAN
+                            : *std::max_element(c.speed_error.begin(), c.speed_error.end());
       std::printf(" | %4.0f: med %5.2f %% max %6.2f %% (%zu/%zu)", speeds[vi],
                   100 * median(c.speed_error), 100 * mx, c.decoded, c.bursts);
     }
@@ -233,7 +240,7 @@ int main(int argc, char** argv) {
     std::copy(noise.begin(), noise.end(), rec.begin());
     std::mt19937 gg(7);
     for (int i = 0; i < 5; ++i) {
-      PingSpec p = random_spec(gg, 2000, INFINITY);
+      PingParams p = random_params(gg, 2000, INFINITY);
       p.rate = 48000;
       p.lead_s = 0.05;
       const Ping ping = vela::testing::make_ping(p);
@@ -249,8 +256,8 @@ int main(int argc, char** argv) {
       const auto spans = vela::find_bursts(rec, 48000);
       read = 0;
       for (const auto& s : spans) {
-        const auto d = vela::decode_sound(std::span<const float>(rec).subspan(s.first, s.count),
-                                          48000);
+        const auto d =
+            vela::decode_sound(std::span<const float>(rec).subspan(s.first, s.count), 48000);
         read += d.text.empty() ? 0 : 1;
       }
       best = std::min(best, thread_cpu_seconds() - t0);

@@ -77,12 +77,12 @@ Baseband to_baseband(std::span<const float> samples, uint32_t rate) {
   if (samples.empty() || rate == 0) return out;
   const size_t n = fft_size(samples.size());
   FloatBuffer in(n);
-  ComplexBuffer spec(n / 2 + 1);
+  ComplexBuffer bins_out(n / 2 + 1);
   std::copy(samples.begin(), samples.end(), in.p);
   std::fill(in.p + samples.size(), in.p + n, 0.0f);
   {
     std::unique_lock lock(planner());
-    Plan plan(fftwf_plan_dft_r2c_1d(static_cast<int>(n), in.p, spec.p, FFTW_ESTIMATE));
+    Plan plan(fftwf_plan_dft_r2c_1d(static_cast<int>(n), in.p, bins_out.p, FFTW_ESTIMATE));
     lock.unlock();
     fftwf_execute(plan.p);
   }
@@ -95,7 +95,7 @@ Baseband to_baseband(std::span<const float> samples, uint32_t rate) {
   if (hi <= lo) return out;
   const long w = std::max<long>(1, std::lround(10.0 / bin_hz));
   const auto p = [&](long k) {
-    return k < 1 || k >= half ? 0.0 : power(spec.p[static_cast<size_t>(k)]);
+    return k < 1 || k >= half ? 0.0 : power(bins_out.p[static_cast<size_t>(k)]);
   };
   double sum = 0;
   for (long k = lo - w; k <= lo + w; ++k) sum += p(k);
@@ -127,8 +127,8 @@ Baseband to_baseband(std::span<const float> samples, uint32_t rate) {
     const long src = k0 + j;
     fftwf_complex& dst = band.p[static_cast<size_t>((j + mm) % mm)];
     if (src >= 1 && src <= half) {
-      dst[0] = spec.p[static_cast<size_t>(src)][0] * scale;
-      dst[1] = spec.p[static_cast<size_t>(src)][1] * scale;
+      dst[0] = bins_out.p[static_cast<size_t>(src)][0] * scale;
+      dst[1] = bins_out.p[static_cast<size_t>(src)][1] * scale;
     } else {
       dst[0] = dst[1] = 0.0f;
     }
@@ -170,7 +170,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   const size_t bins = hi - lo + 1;
 
   decoder::FloatBuffer in(f);
-  decoder::ComplexBuffer spec(f / 2 + 1);
+  decoder::ComplexBuffer bins_out(f / 2 + 1);
   std::vector<float> window(f);
   for (size_t i = 0; i < f; ++i) {
     window[i] =
@@ -181,7 +181,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   std::vector<bool> silent(frames, true);
   {
     std::unique_lock lock(decoder::planner());
-    decoder::Plan plan(fftwf_plan_dft_r2c_1d(static_cast<int>(f), in.p, spec.p, FFTW_ESTIMATE));
+    decoder::Plan plan(fftwf_plan_dft_r2c_1d(static_cast<int>(f), in.p, bins_out.p, FFTW_ESTIMATE));
     lock.unlock();
     for (size_t fr = 0; fr < frames; ++fr) {
       const float* x = samples.data() + fr * hop;
@@ -194,7 +194,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
       if (zero) continue;
       fftwf_execute(plan.p);
       for (size_t b = 0; b < bins + 2; ++b) {
-        pw[fr * (bins + 2) + b] = static_cast<float>(power(spec.p[lo - 1 + b]));
+        pw[fr * (bins + 2) + b] = static_cast<float>(power(bins_out.p[lo - 1 + b]));
       }
     }
   }
@@ -234,7 +234,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
 
   // A frame holds a tone when three neighbouring bins together stand five times above their
   // floor (for noise alone about once in 25 000 frames per bin); the pitch is the loudest of those.
-  constexpr double kPresent = 5.0;
+  constexpr double kPresent = 8.0;
   std::vector<int> tone_bin(frames, -1);
   for (size_t fr : heard) {
     double best = 0;
@@ -253,7 +253,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   // Frames with a tone closer than a quarter of a second are one burst (the word gaps of slow
   // sending stay inside); a burst needs a few frames on one pitch, which noise seldom gives.
   const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
-  const auto pad = static_cast<size_t>(0.02 * rate);
+  const auto pad = static_cast<size_t>(0.15 * rate);
   size_t fr = 0;
   while (fr < frames) {
     if (tone_bin[fr] < 0) {
@@ -274,7 +274,7 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
     const int median = sorted[sorted.size() / 2];
     const auto on_pitch = static_cast<size_t>(std::count_if(
         found.begin(), found.end(), [&](int b) { return std::abs(b - median) <= 2; }));
-    if (on_pitch < 3 || 2 * on_pitch < found.size()) continue;
+    if (on_pitch < 4 || 2 * on_pitch < found.size()) continue;
     const size_t a = first * hop > pad ? first * hop - pad : 0;
     const size_t b = std::min(samples.size(), last * hop + f + pad);
     if (!out.empty() && a <= out.back().first + out.back().count) {

@@ -198,6 +198,7 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
     w += 1;
   }
   g.misfit = sq / w;
+  g.fitted_edges = edges.size();
   // Slots segment by segment, with pause slots between.
   for (int s = 0; s < segments; ++s) {
     double kmin = INFINITY, kmax = -INFINITY;
@@ -219,13 +220,19 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
       for (long i = 1; i <= n; ++i) {
         g.edges.push_back(from + (to - from) * static_cast<double>(i) / static_cast<double>(n));
         g.pause.push_back(true);
+        g.unit.push_back(i == n ? first : NAN);
+        g.segment.push_back(i == n ? s : -1);
       }
     } else {
       g.edges.push_back(fit->at(s, first));
+      g.unit.push_back(first);
+      g.segment.push_back(s);
     }
     for (double kk = first + 1; kk <= last; kk += 1) {
       g.edges.push_back(fit->at(s, kk));
       g.pause.push_back(false);
+      g.unit.push_back(kk);
+      g.segment.push_back(s);
     }
   }
   // Mean dot over the keyed stretches.
@@ -248,12 +255,69 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
   return g;
 }
 
+std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& measured) {
+  std::vector<Edge> edges;
+  int segments = 0;
+  for (const EdgeTime& m : measured) {
+    if (m.index >= grid.edges.size() || grid.segment[m.index] < 0) continue;
+    edges.push_back({m.t, grid.unit[m.index], grid.segment[m.index], 1.0});
+    segments = std::max(segments, grid.segment[m.index] + 1);
+  }
+  if (edges.size() < 6) return std::nullopt;
+  for (int s = 0; s < segments; ++s) {
+    if (std::none_of(edges.begin(), edges.end(), [&](const Edge& e) { return e.segment == s; })) {
+      return std::nullopt;
+    }
+  }
+  double kmin = INFINITY, kmax = -INFINITY;
+  for (const Edge& e : edges) {
+    kmin = std::min(kmin, e.k);
+    kmax = std::max(kmax, e.k);
+  }
+  const bool drift = kmax - kmin >= 60 && edges.size() >= 20;
+  std::optional<Fit> fit;
+  for (int round = 0; round < 3; ++round) {
+    fit = fit_edges(edges, segments, drift);
+    if (!fit) return std::nullopt;
+    for (Edge& e : edges) {
+      e.weight = std::abs(e.t - fit->at(e.segment, e.k)) < 0.3 * fit->b ? 1.0 : 0.0;
+    }
+  }
+  Grid g = grid;
+  for (size_t i = 0; i < g.edges.size(); ++i) {
+    if (g.segment[i] >= 0) g.edges[i] = fit->at(g.segment[i], g.unit[i]);
+  }
+  // Edges inside a pause stay evenly spread between its ends.
+  for (size_t i = 0; i < g.edges.size(); ++i) {
+    if (g.segment[i] >= 0) continue;
+    size_t j = i;
+    while (j < g.edges.size() && g.segment[j] < 0) ++j;
+    if (i == 0 || j == g.edges.size()) return std::nullopt;
+    const double from = g.edges[i - 1], to = g.edges[j];
+    for (size_t q = i; q < j; ++q) {
+      g.edges[q] =
+          from + (to - from) * static_cast<double>(q - i + 1) / static_cast<double>(j - i + 1);
+    }
+    i = j;
+  }
+  for (size_t i = 1; i < g.edges.size(); ++i) {
+    if (!(g.edges[i] > g.edges[i - 1])) return std::nullopt;
+  }
+  const double mid = (kmin + kmax) / 2;
+  g.dot_s = fit->b + 2 * fit->c * mid;
+  if (std::abs(g.dot_s / grid.dot_s - 1.0) > 0.05) return std::nullopt;
+  return g;
+}
+
 namespace {
 
 constexpr int kGaps = 10;  // gap states: 1 to 9 key-up slots after a character, then 10 or more
 constexpr double kNever = -std::numeric_limits<double>::infinity();
 // Log-odds cost of a ping cut inside a character, at either end.
 constexpr double kCut = -6.0;
+// Log-odds cost of every character: a slot that says nothing either way (a deep fade in a word
+// gap) is not read as an 'E'.
+constexpr double kCharacter = -1.5;
 
 // Cost of starting a character after g key-up slots: three for a character gap, seven for a
 // word gap, a slot either way for a sender's uneven gaps.
@@ -337,7 +401,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
   cur[kLead] = em(0, llr[0]);
   for (const Row& r : rs) {
     for (size_t j = 0; j < r.bits.size(); ++j) {
-      cur[r.base + j] = prior(r.c) + (j ? kCut : 0.0) + em(r.bits[j], llr[0]);
+      cur[r.base + j] = prior(r.c) + kCharacter + (j ? kCut : 0.0) + em(r.bits[j], llr[0]);
       back[r.base + j] = j ? 1 : 0;
     }
   }
@@ -404,7 +468,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     const bool from_lead = cur[kLead] >= exit_best;
     const double start = from_lead ? cur[kLead] : exit_best;
     for (const Row& r : rs) {
-      const double p = prior(r.c);
+      const double p = prior(r.c) + kCharacter;
       nxt[r.base] = start + p + (r.bits[0] ? mark : space);
       bk[r.base] = from_lead ? 0 : static_cast<uint8_t>(exit_g);
       for (size_t j = 1; j < r.bits.size(); ++j) {
@@ -437,6 +501,8 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       state = s;
     }
   }
+  out.gain = best;
+  for (size_t k = 0; k < slots; ++k) out.gain += 0.5 * llr[k];
   std::vector<size_t> path(slots);
   for (size_t k = slots; k-- > 0;) {
     path[k] = state;
@@ -491,6 +557,19 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     const double full = std::max(ev.full[k], 1e-3);
     return (bit ? llr[k] : -llr[k]) / full;
   };
+  const auto clear_space = [&](size_t k) {
+    return grid.pause[k] || ev.fill[k] < std::max(0.25, 3.0 * ev.spread[k]);
+  };
+  // An outermost slot of the burst read as key-down but cut: less than half full, the half
+  // away from the rest of the burst nearly empty.
+  const auto cut_first = [&](size_t k) {
+    return ev.fill[k] < 0.5 && ev.early[k] < 0.3 * ev.late[k];
+  };
+  const auto cut_last = [&](size_t k) {
+    return ev.fill[k] < 0.5 && ev.late[k] < 0.3 * ev.early[k];
+  };
+  double agree_sum = 0;
+  size_t agree_count = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
     const Row& r = rs[c.row];
@@ -499,13 +578,22 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     for (size_t k = c.first; k <= c.last; ++k) {
       const uint8_t bit = r.bits[j0 + (k - c.first)];
       out.slot_bits[k] = bit;
+      agree_sum += std::clamp(agreement(k, bit), -1.0, 1.0);
+      ++agree_count;
       // A slot read against strong evidence: marks the reading cannot explain.
       if (agreement(k, bit) < -0.25) unreadable = true;
     }
-    // At either end of the burst a ping may have cut the character: its outer neighbour must be
-    // clearly key-up, not a part of an element.
-    if (i == 0 && (c.first == 0 || agreement(c.first - 1, 0) < 0.3)) unreadable = true;
-    if (i + 1 == chars.size() && (c.last + 1 >= slots || agreement(c.last + 1, 0) < 0.3)) {
+    // At either end of the burst a ping may have cut the character: its outer neighbours must be
+    // clearly key-up, not a part of an element, and its outermost slot not cut. A part left of
+    // more than half a dot reads as a dot: there the cut cannot be told.
+    // The two slots beyond the character: the gap after an element, then where the next
+    // element of a character cut short would be.
+    if (i == 0 && (c.first < 2 || !clear_space(c.first - 1) || !clear_space(c.first - 2) ||
+                   cut_first(c.first))) {
+      unreadable = true;
+    }
+    if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_space(c.last + 1) ||
+                                  !clear_space(c.last + 2) || cut_last(c.last))) {
       unreadable = true;
     }
     if (c.word_before && !out.text.empty()) out.text += ' ';
@@ -520,6 +608,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
       }
     }
   }
+  out.agreement = agree_count ? agree_sum / static_cast<double>(agree_count) : 0.0;
   return out;
 }
 

@@ -2,6 +2,7 @@
 // seen, and the reading of the grid's slots against the Morse table.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ struct Run {
 struct Grid {
   std::vector<double> edges;
   std::vector<bool> pause;  // per slot
+  // Per edge: its place on the keyed grid (whole dots, NaN inside a pause) and its segment.
+  std::vector<double> unit;
+  std::vector<int> segment;
   double dot_s = 0;         // mean dot over the keyed stretches
-  double misfit = 0;        // mean squared distance of the runs from whole dots (in dots)
+  double misfit = 0;        // mean squared distance of the edges from the grid (in dots)
+  size_t fitted_edges = 0;  // edges the fit saw
   size_t slots() const { return edges.empty() ? 0 : edges.size() - 1; }
 };
 
@@ -36,17 +41,42 @@ double run_misfit(const std::vector<Run>& marks, double dot);
 std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, double max_dot,
                              double begin, double end);
 
-// Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up, `full` the ratio a
-// cleanly keyed slot would give (the scale that says what "strong" means).
+// An edge of a mark as measured in the input, at grid edge `index`.
+struct EdgeTime {
+  size_t index = 0;
+  double t = 0;
+};
+
+// The grid fitted again to edges measured where a reading put them: every edge's whole number
+// of dots is known then, so the fit is finer than the first one. Nothing when the measured
+// edges do not make a grid near the old one.
+std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& edges);
+
+// Evidence per slot: `llr` the log-likelihood ratio of key-down over key-up from the middle of
+// the slot, `full` the ratio a cleanly keyed slot would give (the scale that says what "strong"
+// means); `fill` the share of the whole slot that is key-down and `spread` its standard
+// deviation in noise (where a ping cut an element, the part left shows as a slot neither empty
+// nor full).
 struct SlotEvidence {
   std::vector<double> llr;
   std::vector<double> full;
+  std::vector<double> fill;
+  std::vector<double> spread;
+  // The same share over each half of the slot: a ping cut inside an element leaves a slot
+  // empty on one side and full on the other, where a ping's rise fills it gradually.
+  std::vector<double> early, late;
 };
 
 struct Reading {
   std::string text;
   std::vector<DecodedElement> elements;
   std::vector<int> slot_bits;  // 1 for slots read as key-down
+  // Log-likelihood of the reading over reading every slot as key-up: how much of the evidence
+  // the reading explains, comparable between grids over the same input.
+  double gain = 0;
+  // Mean agreement of the slots inside the characters with the reading (1: every slot as
+  // clear as a clean keying, 0: no evidence either way, below: against it).
+  double agreement = 0;
 };
 
 // The likeliest text for the slots: a search over the Morse table's characters, the gaps between

@@ -21,8 +21,22 @@ using decoder::Grid;
 using decoder::Run;
 using decoder::SlotEvidence;
 
-// Log-likelihood ratios are held within this: a clean signal is certain enough at that.
-constexpr double kMaxEvidence = 40.0;
+// A mark whose energy is less than this many times the noise's over the same time is one read
+// into the noise (after a fade, before a rise): noise alone gives that once in 400.
+constexpr double kStrongMark = 6.0;
+
+// Fewer marks than this tell no speed (a lone C reads as well as two E at half the speed): such
+// a burst gives no text.
+constexpr size_t kFewestMarks = 5;
+
+// A reading whose slots agree with it less than this on average is mostly noise read as
+// Morse, on a grid that is likely wrong too: no text rather than a confident guess.
+constexpr double kLeastAgreement = 0.68;
+
+// Log-likelihood ratios are held within this much per second of the slot: a clean signal is
+// certain enough at that, and the bound is the same for grids of any dot, so their readings
+// compare fairly.
+constexpr double kMaxEvidencePerSecond = 40'000.0;
 
 double dot_of(double lpm) {
   return 6.0 / lpm;
@@ -90,6 +104,12 @@ struct Candidate {
 // noise; a little hysteresis against chatter.
 std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
                                        const DecoderSettings& settings) {
+  // The dots this smoothing suits: from about 1.4 to 8 times its length.
+  const double fe = v.bb.rate;
+  const double smoothing_s = static_cast<double>(len) / fe;
+  const double min_dot = std::max(dot_of(settings.max_lpm), smoothing_s / 0.7);
+  const double max_dot = std::min(dot_of(settings.min_lpm), smoothing_s / 0.12);
+  if (min_dot >= max_dot) return std::nullopt;
   const size_t n = v.bb.z.size();
   std::vector<float> env(n);
   const double half = static_cast<double>(len) / 2.0;
@@ -98,19 +118,21 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
     env[m] =
         static_cast<float>(std::abs(v.prefix.sum(x - half, x + half)) / static_cast<double>(len));
   }
-  // The dot this smoothing suits is about three times its length; the amplitude window spans
-  // five such dots either side.
-  const auto w = static_cast<size_t>(static_cast<double>(len) * 15.0);
+  // The dot this smoothing suits is about three times its length; the amplitude window spans a
+  // dot and a half either side, which always reaches a mark inside a character and lets the
+  // amplitude rise with a ping and fall with its decay.
+  const auto w = static_cast<size_t>(static_cast<double>(len) * 4.3);
   Candidate c;
-  c.amplitude = sliding_max(env, w);
+  const std::vector<float> near = sliding_max(env, w);
+  // For the evidence, a wider window (five dots either side) that bridges word gaps.
+  c.amplitude = sliding_max(env, 4 * w);
   c.smoothing = static_cast<double>(len);
   const double noise_env = std::sqrt(v.noise / static_cast<double>(len));
   std::vector<Run> marks;
   bool on = false;
   double since = 0;
-  const double fe = v.bb.rate;
   for (size_t m = v.begin; m < v.end; ++m) {
-    const double up = std::max(0.5 * c.amplitude[m], 3.5 * noise_env);
+    const double up = std::max(0.5 * near[m], 3.5 * noise_env);
     if (!on && env[m] > up) {
       on = true;
       since = static_cast<double>(m);
@@ -131,22 +153,154 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
       joined.push_back(r);
     }
   }
-  const double smoothing_s = static_cast<double>(len) / fe;
-  const double min_dot = std::max(dot_of(settings.max_lpm), smoothing_s / 0.7);
-  const double max_dot = std::min(dot_of(settings.min_lpm), smoothing_s / 0.12);
-  if (min_dot >= max_dot) return std::nullopt;
   auto grid = decoder::fit_grid(joined, min_dot, max_dot, static_cast<double>(v.begin) / fe,
                                 static_cast<double>(v.end) / fe);
   if (!grid) return std::nullopt;
   c.grid = std::move(*grid);
-  c.score = c.grid.misfit + 0.02 * std::abs(std::log(smoothing_s / (0.35 * c.grid.dot_s)));
+  // Every edge close to the grid counts for it, one far off against it: a grid that explains
+  // many edges well beats one that explains a few of them.
+  c.score =
+      static_cast<double>(c.grid.fitted_edges) *
+      (c.grid.misfit - 0.045 + 0.01 * std::abs(std::log(smoothing_s / (0.35 * c.grid.dot_s))));
   return c;
+}
+
+// Log-likelihood ratio of a mark of amplitude `amp` over [a, b) (baseband samples) against
+// noise alone: the non-coherent matched detector.
+double mark_llr(const Prefix& prefix, double a, double b, double amp, double noise, double bound) {
+  const double full = (b - a) * amp * amp / noise;
+  const double y = std::abs(prefix.sum(a, b));
+  return std::clamp(-full + log_i0(2.0 * amp * y / noise), -bound, bound);
+}
+
+SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, double noise,
+                            const std::vector<double>& amp, bool bounded = true) {
+  SlotEvidence ev;
+  ev.llr.resize(g.slots());
+  ev.fill.resize(g.slots());
+  ev.spread.resize(g.slots());
+  ev.early.resize(g.slots());
+  ev.late.resize(g.slots());
+  ev.full.resize(g.slots());
+  for (size_t k = 0; k < g.slots(); ++k) {
+    const double t0 = g.edges[k] * fe, t1 = g.edges[k + 1] * fe;
+    const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
+    const double bound = bounded ? kMaxEvidencePerSecond * (g.edges[k + 1] - g.edges[k]) : INFINITY;
+    ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound);
+    const double n = t1 - t0;
+    ev.fill[k] = std::abs(prefix.sum(t0, t1)) / (n * amp[k]);
+    ev.spread[k] = std::sqrt(noise / n) / amp[k];
+    const double mid = (t0 + t1) / 2;
+    ev.early[k] = std::abs(prefix.sum(t0, mid)) / (n / 2 * amp[k]);
+    ev.late[k] = std::abs(prefix.sum(mid, t1)) / (n / 2 * amp[k]);
+    ev.full[k] = std::min((b - a) * amp[k] * amp[k] / noise, bound);
+  }
+  return ev;
+}
+
+// The amplitude of each mark read, measured over its middle, carried to every slot by straight
+// lines between the marks: follows the rise, decay and flutter of a ping from the marks
+// themselves.
+std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<DecodedElement>& marks,
+                                         const Prefix& prefix, double fe, double noise) {
+  std::vector<double> at, value;
+  for (const DecodedElement& e : marks) {
+    const double d = 0.1 * g.dot_s;
+    const double a = (e.start_s + d) * fe, b = (e.end_s - d) * fe;
+    if (b <= a) continue;
+    const double y = std::abs(prefix.sum(a, b)) / (b - a);
+    // A mark hardly above the noise (one read into the noise after a fade) tells no amplitude.
+    if (y * y * (b - a) / noise < 4.0) continue;
+    at.push_back((e.start_s + e.end_s) / 2);
+    value.push_back(std::sqrt(std::max(y * y - noise / (b - a), 0.01 * y * y)));
+  }
+  std::vector<double> amp(g.slots(), 0.0);
+  if (at.empty()) return amp;
+  size_t j = 0;
+  for (size_t k = 0; k < g.slots(); ++k) {
+    const double t = (g.edges[k] + g.edges[k + 1]) / 2;
+    while (j + 1 < at.size() && at[j + 1] <= t) ++j;
+    if (t <= at.front()) {
+      amp[k] = value.front();
+    } else if (j + 1 >= at.size()) {
+      amp[k] = value.back();
+    } else {
+      const double f = (t - at[j]) / (at[j + 1] - at[j]);
+      amp[k] = value[j] + f * (value[j + 1] - value[j]);
+    }
+  }
+  return amp;
+}
+
+// Each edge of the marks read, measured in the dot around its grid point: the coherent sum over
+// that dot is the amplitude times the key-down part of it, which places the edge.
+std::vector<decoder::EdgeTime> measure_edges(const Grid& g, const std::vector<int>& bits,
+                                             const std::vector<double>& amp, const Prefix& prefix,
+                                             double fe, double noise) {
+  std::vector<decoder::EdgeTime> out;
+  for (size_t i = 1; i < g.slots(); ++i) {
+    if (bits[i] == bits[i - 1] || g.pause[i] || g.pause[i - 1]) continue;
+    const double d = (g.edges[i + 1] - g.edges[i - 1]) / 2;
+    const double a = g.edges[i] - d / 2, b = g.edges[i] + d / 2;
+    const double level = (amp[i] + amp[i - 1]) / 2;
+    if (level <= 0) continue;
+    // Only edges of marks that stand out of the noise: a mark read into the noise after a fade
+    // has no timing to give.
+    const size_t m = bits[i] ? i : i - 1;
+    const double mark = std::norm(prefix.sum(g.edges[m] * fe, g.edges[m + 1] * fe)) /
+                        ((g.edges[m + 1] - g.edges[m]) * fe * noise);
+    if (mark < kStrongMark) continue;
+    const double share =
+        std::clamp(std::abs(prefix.sum(a * fe, b * fe)) / ((b - a) * fe * level), 0.0, 1.0);
+    // Rising: key-down from the edge to b; falling: from a to the edge.
+    out.push_back({i, bits[i] ? b - share * d : a + share * d});
+  }
+  return out;
+}
+
+// Characters whose marks are weak (mean energy over the noise below kStrongMark): left out at
+// either end of the burst, where the ping rises out of the noise or fades into it, and shown as
+// '_' inside it.
+void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
+  std::vector<double> sum(d.text.size(), 0.0);
+  std::vector<int> count(d.text.size(), 0);
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    sum[d.elements[i].char_index] += strength[i];
+    ++count[d.elements[i].char_index];
+  }
+  std::vector<bool> weak(d.text.size(), false);
+  for (size_t c = 0; c < d.text.size(); ++c) {
+    weak[c] = count[c] > 0 && sum[c] / count[c] < kStrongMark;
+  }
+  size_t first = 0, last = d.text.size();
+  while (first < last && (weak[first] || d.text[first] == ' ')) ++first;
+  while (last > first && (weak[last - 1] || d.text[last - 1] == ' ')) --last;
+  std::string text;
+  std::vector<size_t> index(d.text.size(), 0);
+  for (size_t c = first; c < last; ++c) {
+    index[c] = text.size();
+    text += weak[c] ? '_' : d.text[c];
+  }
+  std::vector<DecodedElement> kept;
+  for (const DecodedElement& e : d.elements) {
+    if (e.char_index < first || e.char_index >= last) continue;
+    kept.push_back({e.start_s, e.end_s, index[e.char_index]});
+  }
+  d.text = std::move(text);
+  d.elements = std::move(kept);
+  if (d.elements.size() < kFewestMarks) {
+    d = DecodedBurst{};
+    return;
+  }
+  d.start_s = d.elements.front().start_s;
+  d.length_s = d.elements.back().end_s - d.start_s;
 }
 
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
-  if (r.elements.empty()) return out;
+  if (r.elements.size() < kFewestMarks || r.agreement < kLeastAgreement) return out;
+  out.agreement = r.agreement;
   out.text = std::move(r.text);
   out.elements = std::move(r.elements);
   out.lpm = 6.0 / grid.dot_s;
@@ -190,37 +344,78 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   std::nth_element(blocks.begin(), q, blocks.end());
   v.noise = std::max(*q / (1.0 - 0.8416 / std::sqrt(static_cast<double>(kBlock))), peak * 1e-6);
 
-  // Smoothings from a quarter of a millisecond up, each tried for the speed it suits; the one
-  // whose marks fit a dot grid best wins.
-  std::optional<Candidate> best;
+  // Smoothings from a quarter of a millisecond up, each tried for the speed it suits. Each
+  // distinct grid found is read once; the reading that explains most of the evidence wins (a
+  // grid too slow leaves slots half full, one too fast breaks the dashes out of the table).
+  std::vector<Candidate> candidates;
   for (double len = 2; len * 8 < static_cast<double>(v.end - v.begin); len *= 1.5) {
     auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings);
-    if (c && (!best || c->score < best->score)) best = std::move(c);
+    if (!c) continue;
+    auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& o) {
+      return std::abs(o.grid.dot_s / c->grid.dot_s - 1.0) < 0.02;
+    });
+    if (same == candidates.end()) {
+      candidates.push_back(std::move(*c));
+    } else if (c->score < same->score) {
+      *same = std::move(*c);
+    }
+  }
+  // The grids are compared on the evidence as it is, unbounded: a bound would make a slot half
+  // full worth as much as a full one at a high SNR.
+  const auto first_amplitude = [&](const Candidate& c) {
+    const Grid& cg = c.grid;
+    std::vector<double> amp(cg.slots());
+    for (size_t k = 0; k < cg.slots(); ++k) {
+      const double centre = (cg.edges[k] + cg.edges[k + 1]) / 2 * fe;
+      const double raw =
+          0.9 * c.amplitude[std::min(bb.z.size() - 1, static_cast<size_t>(std::max(0.0, centre)))];
+      amp[k] = std::sqrt(std::max(raw * raw - v.noise / c.smoothing, 0.01 * raw * raw));
+    }
+    return amp;
+  };
+  const Candidate* best = nullptr;
+  double best_gain = -INFINITY;
+  for (const Candidate& c : candidates) {
+    const SlotEvidence e = sound_evidence(c.grid, prefix, fe, v.noise, first_amplitude(c), false);
+    const double gain = decoder::read_slots(c.grid, e).gain;
+    if (!best || gain > best_gain) {
+      best = &c;
+      best_gain = gain;
+    }
   }
   if (!best) return {};
-
   // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
   // mark of the amplitude followed there.
-  const Grid& g = best->grid;
-  SlotEvidence ev;
-  ev.llr.resize(g.slots());
-  ev.full.resize(g.slots());
-  std::vector<double> mark_power;
-  for (size_t k = 0; k < g.slots(); ++k) {
-    const double t0 = g.edges[k], t1 = g.edges[k + 1];
-    const double a = (t0 + 0.1 * (t1 - t0)) * fe, b = (t1 - 0.1 * (t1 - t0)) * fe;
-    const double n = b - a;
-    const auto centre = std::min(bb.z.size() - 1, static_cast<size_t>((a + b) / 2));
-    const double amp_raw = 0.9 * best->amplitude[centre];
-    const double amp = std::sqrt(
-        std::max(amp_raw * amp_raw - v.noise / best->smoothing, 0.01 * amp_raw * amp_raw));
-    const double y = std::abs(prefix.sum(a, b));
-    const double full = n * amp * amp / v.noise;
-    const double llr = -full + log_i0(2.0 * amp * y / v.noise);
-    ev.llr[k] = std::clamp(llr, -kMaxEvidence, kMaxEvidence);
-    ev.full[k] = std::min(full, kMaxEvidence);
+  SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
+  const decoder::Reading first = decoder::read_slots(best->grid, ev);
+  // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
+  // edges of those marks measured where the reading put them; a few rounds while the reading
+  // explains more (a grid a little off reads the middle of a burst right, whose edges then
+  // set the grid right at its ends).
+  Grid g = best->grid;
+  decoder::Reading reading = first;
+  for (int round = 0; round < 3 && !reading.elements.empty(); ++round) {
+    const std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
+    auto finer =
+        decoder::refit_grid(g, measure_edges(g, reading.slot_bits, amp, prefix, fe, v.noise));
+    const Grid& next = finer ? *finer : g;
+    SlotEvidence e = sound_evidence(next, prefix, fe, v.noise, amp);
+    decoder::Reading r = decoder::read_slots(next, e);
+    if (round > 0 && r.gain <= reading.gain) break;
+    ev = std::move(e);
+    reading = std::move(r);
+    if (!finer) break;
+    g = std::move(*finer);
   }
+  std::vector<double> mark_power;
   DecodedBurst out = finish(g, ev);
+  if (out.text.empty()) return out;
+  std::vector<double> strength;
+  for (const DecodedElement& e : out.elements) {
+    const double a = e.start_s * fe, b = e.end_s * fe;
+    strength.push_back(std::norm(prefix.sum(a, b)) / ((b - a) * v.noise));
+  }
+  drop_weak(out, strength);
   if (out.text.empty()) return out;
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
@@ -311,8 +506,12 @@ DecodedBurst decode_change_seconds(const std::vector<double>& change_s,
   constexpr double kScale = 8.0;
   SlotEvidence ev;
   ev.llr.resize(grid->slots());
+  ev.fill.resize(grid->slots());
+  ev.spread.assign(grid->slots(), 0.0);
+  ev.early.resize(grid->slots());
+  ev.late.resize(grid->slots());
   ev.full.assign(grid->slots(), kScale);
-  size_t first = 0;
+  size_t first = 0, first_whole = 0;
   for (size_t k = 0; k < grid->slots(); ++k) {
     const double t0 = grid->edges[k], t1 = grid->edges[k + 1];
     const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
@@ -322,6 +521,20 @@ DecodedBurst decode_change_seconds(const std::vector<double>& change_s,
       down += std::max(0.0, std::min(b, marks[i].end) - std::max(a, marks[i].start));
     }
     ev.llr[k] = kScale * (2.0 * down / (b - a) - 1.0);
+    while (first_whole < marks.size() && marks[first_whole].end <= t0) ++first_whole;
+    double all = 0;
+    for (size_t i = first_whole; i < marks.size() && marks[i].start < t1; ++i) {
+      all += std::max(0.0, std::min(t1, marks[i].end) - std::max(t0, marks[i].start));
+    }
+    ev.fill[k] = all / (t1 - t0);
+    const double mid = (t0 + t1) / 2;
+    double early = 0, late = 0;
+    for (size_t i = first_whole; i < marks.size() && marks[i].start < t1; ++i) {
+      early += std::max(0.0, std::min(mid, marks[i].end) - std::max(t0, marks[i].start));
+      late += std::max(0.0, std::min(t1, marks[i].end) - std::max(mid, marks[i].start));
+    }
+    ev.early[k] = early / (mid - t0);
+    ev.late[k] = late / (t1 - mid);
   }
   DecodedBurst out = finish(*grid, ev);
   if (form == ChangeForm::zero_crossings && !out.text.empty()) {

@@ -27,7 +27,10 @@ struct DecodedBurst {
   double lpm = 0;       // letters a minute (the dot lasts 6 / lpm seconds), 0 when unknown
   double tone_hz = 0;   // pitch of the received tone, 0 when unknown (the line's changes)
   double snr_db = NAN;  // tone power over the noise in 2.5 kHz, NaN when unknown
-  double start_s = 0;   // first and last decided mark, from the start of the input
+  // How clearly the slots of the characters read as they were read: 1 as clean keying, 0 no
+  // evidence either way. Readings that agree too little with their evidence give no text.
+  double agreement = 0;
+  double start_s = 0;  // first and last decided mark, from the start of the input
   double length_s = 0;
   std::vector<DecodedElement> elements;  // in time order
 };
@@ -54,7 +57,8 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
 
 // Reads the Morse of capture entries: each entry is the timer steps (1 / 2 386 364 s) since the
 // previous change of the receive line. Times in the result count from the change before the
-// first entry.
+// first entry. An entry wraps past 65 535 steps (27.5 ms): below about 1500 lpm a word gap is
+// not measured and may read as a character gap.
 DecodedBurst decode_changes(std::span<const uint16_t> delta_t_steps,
                             ChangeForm form = ChangeForm::automatic,
                             const DecoderSettings& settings = {});
@@ -67,7 +71,9 @@ DecodedBurst decode_change_times(std::span<const double> change_s,
                                  const DecoderSettings& settings = {});
 
 // The stretches of a recording where a tone stands out of the noise, in time order, each padded
-// a little on either side; digital silence and noise alone give none.
+// by 150 ms on either side (a fading tail
+// still reads after the tone has sunk under the detection threshold); digital silence and noise
+// alone give none.
 std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate);
 
 }  // namespace vela

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dsp/comparator.hpp"
 #include "support/ping_sound.hpp"
 
 namespace vela {
@@ -15,7 +20,7 @@ namespace {
 
 using testing::Ping;
 using testing::PingEnvelope;
-using testing::PingSpec;
+using testing::PingParams;
 
 // Edit distance between what was read and what was sent, over the length sent.
 double error_rate(const std::string& got, const std::string& want) {
@@ -45,7 +50,7 @@ class DecoderClean : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(DecoderClean, ReadsTheExactTextAndSpeed) {
   const CleanCase& c = GetParam();
-  PingSpec p;
+  PingParams p;
   p.text = c.text;
   p.lpm = c.lpm;
   p.rate = c.rate;
@@ -56,6 +61,15 @@ TEST_P(DecoderClean, ReadsTheExactTextAndSpeed) {
   EXPECT_EQ(d.text, c.text);
   EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm);
   EXPECT_NEAR(d.tone_hz, c.tone_hz, 5.0);
+  EXPECT_GT(d.snr_db, 30.0);
+  // Every mark where it was sent, and belonging to a character of the text.
+  ASSERT_EQ(d.elements.size(), ping.marks.size());
+  for (size_t i = 0; i < ping.marks.size(); ++i) {
+    EXPECT_NEAR(d.elements[i].start_s, testing::to_s(ping.marks[i].start), 0.2 * ping.dot_s) << i;
+    EXPECT_NEAR(d.elements[i].end_s, testing::to_s(ping.marks[i].end), 0.2 * ping.dot_s) << i;
+    ASSERT_LT(d.elements[i].char_index, d.text.size());
+    EXPECT_NE(d.text[d.elements[i].char_index], ' ');
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, DecoderClean,
@@ -83,7 +97,7 @@ TEST_P(DecoderNoisy, KeepsTheErrorRateLow) {
   std::string got, want;
   uint32_t seed = 11;
   for (const char* text : texts) {
-    PingSpec p;
+    PingParams p;
     p.text = text;
     p.lpm = c.lpm;
     p.snr_db = c.snr_db;
@@ -108,6 +122,168 @@ INSTANTIATE_TEST_SUITE_P(
                       NoisyCase{"decay", 2000, 20, PingEnvelope::underdense, 0.3, 0.05},
                       NoisyCase{"flutter", 2000, 15, PingEnvelope::overdense, 0, 0.05}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A ping cut inside an element, at the start or the end: the character cut is shown as '_' or
+// left out, never read as another letter. (What is left of a dot must be under half a dot: more
+// reads as a whole dot, as it would by ear.)
+struct CutCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  double cut_start_dots, cut_end_dots;
+  double snr_db;
+};
+
+class DecoderCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(DecoderCut, ShowsNoWrongLetterAtTheCut) {
+  const CutCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.snr_db = c.snr_db;
+  p.cut_start_dots = c.cut_start_dots;
+  p.cut_end_dots = c.cut_end_dots;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  std::string core = d.text;
+  const auto edge = [](char ch) { return ch == '_' || ch == ' '; };
+  while (!core.empty() && edge(core.front())) core.erase(core.begin());
+  while (!core.empty() && edge(core.back())) core.pop_back();
+  EXPECT_EQ(core, testing::text_within(ping, ping.ping_start_s, ping.ping_end_s))
+      << "read: " << d.text;
+}
+
+// C is -.-. (dash 0-3, dot 4-5, dash 6-9, dot 10-11 in dots), K is -.- and B is -...
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, DecoderCut,
+    ::testing::Values(CutCase{"first_dash", "CQ DL1XYZ K", 2000, 1.5, 0, INFINITY},
+                      CutCase{"second_dash", "CQ DL1XYZ K", 2000, 7.5, 0, INFINITY},
+                      CutCase{"dot", "CQ DL1XYZ K", 4000, 4.6, 0, INFINITY},
+                      CutCase{"last_dash", "CQ DL1XYZ K", 2000, 0, 1.5, INFINITY},
+                      CutCase{"last_dot", "F6ABC DL1XYB", 2000, 0, 0.6, INFINITY},
+                      CutCase{"both_noisy", "CQ F6ABC K", 1000, 1.5, 1.5, 20}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Texts sent on the DSR line: capture entries with each change moved at random by up to a tenth
+// of a dot or more. An entry counts 27.5 ms at most before it wraps, so at 1000 lpm a word gap
+// (42 ms) is not measured: that case sends one word.
+struct LineCase {
+  const char* text;
+  double lpm;
+  double jitter_dots;
+};
+
+class DecoderLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DecoderLine, ReadsTheCaptureEntries) {
+  const LineCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = 8000;
+  const Ping ping = testing::make_ping(p);
+  const auto entries = testing::line_entries(ping.marks, ping.dot_s, c.jitter_dots, 3);
+  for (ChangeForm form : {ChangeForm::line, ChangeForm::automatic}) {
+    const DecodedBurst d = decode_changes(entries, form);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm);
+    EXPECT_EQ(d.tone_hz, 0.0);
+    EXPECT_TRUE(std::isnan(d.snr_db));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, DecoderLine,
+                         ::testing::Values(LineCase{"QQ1QQ/P", 1000, 0.1},
+                                           LineCase{"CQ OK2QQ/P", 2000, 0.1},
+                                           LineCase{"DL1XYZ RRR 73", 4000, 0.15},
+                                           LineCase{"F6ABC 26 26", 8000, 0.1},
+                                           LineCase{"OK2QQ 599 599", 3000, 0.2}));
+
+// The sound card's form: the comparator's zero crossings of the tone, a mark being a run of
+// half-periods.
+TEST(DecoderLine, ReadsTheComparatorsCrossings) {
+  PingParams p;
+  p.text = "CQ F6ABC F6ABC";
+  p.lpm = 2000;
+  p.rate = 16000;
+  p.snr_db = 25;
+  p.lead_s = 0.4;  // past the comparator's warm-up
+  const Ping ping = testing::make_ping(p);
+  platform::Comparator comparator(p.rate);
+  const auto changes = testing::compare(comparator, ping.samples);
+  const auto entries = testing::entries_from_changes(changes);
+  for (ChangeForm form : {ChangeForm::zero_crossings, ChangeForm::automatic}) {
+    const DecodedBurst d = decode_changes(entries, form);
+    EXPECT_EQ(d.text, p.text);
+    EXPECT_NEAR(d.lpm, p.lpm, 0.01 * p.lpm);
+    EXPECT_NEAR(d.tone_hz, p.tone_hz, 30.0);
+  }
+}
+
+TEST(DecoderSpeed, FollowsASenderDriftingWithinThePing) {
+  PingParams p;
+  p.text = "CQ CQ CQ DE F6ABC F6ABC F6ABC K";
+  p.lpm = 2000;
+  p.drift = 0.04;  // the dot grows by 4 % from the first mark to the last
+  p.snr_db = 20;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_EQ(d.text, p.text);
+  const double mean_lpm = p.lpm / 1.02;
+  EXPECT_NEAR(d.lpm, mean_lpm, 0.01 * mean_lpm);
+}
+
+TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
+  const std::vector<float> silence(48000, 0.0f);
+  EXPECT_TRUE(find_bursts(silence, 48000).empty());
+  EXPECT_EQ(decode_sound(silence, 48000).text, "");
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const uint32_t rate = seed % 2 ? 48000 : 8000;
+    auto noise = testing::white_noise(rate, 0.1, std::chrono::seconds{3}, seed);
+    // Digital silence before the noise, as a recording that starts muted.
+    std::fill(noise.begin(), noise.begin() + rate / 2, 0.0f);
+    EXPECT_TRUE(find_bursts(noise, rate).empty()) << seed;
+    const DecodedBurst d = decode_sound(noise, rate);
+    EXPECT_EQ(d.text, "") << seed;
+    EXPECT_EQ(d.lpm, 0.0);
+  }
+  const std::vector<uint16_t> few = {5000, 300, 5000};
+  EXPECT_EQ(decode_changes(few).text, "");
+}
+
+TEST(DecoderBursts, SplitsARecordingIntoPings) {
+  const char* texts[] = {"CQ F6ABC", "DL1XYZ 26"};
+  const uint32_t rate = 22050;
+  std::vector<float> rec(static_cast<size_t>(rate) * 3, 0.0f);
+  const auto noise =
+      testing::white_noise(rate, testing::noise_rms_for(0.5, 15, rate), std::chrono::seconds{3}, 9);
+  std::copy(noise.begin(), noise.end(), rec.begin());
+  std::vector<std::pair<double, double>> sent;
+  for (int i = 0; i < 2; ++i) {
+    PingParams p;
+    p.text = texts[i];
+    p.lpm = 2000;
+    p.rate = rate;
+    p.tone_hz = i ? 1400 : 900;
+    p.envelope = PingEnvelope::underdense;
+    p.decay_s = 0.3;
+    const Ping ping = testing::make_ping(p);
+    const size_t at = static_cast<size_t>(0.3 * rate) + static_cast<size_t>(i) * rate * 3 / 2;
+    for (size_t j = 0; j < ping.samples.size(); ++j) rec[at + j] += ping.samples[j];
+    sent.push_back({static_cast<double>(at) / rate + ping.ping_start_s,
+                    static_cast<double>(at) / rate + ping.ping_end_s});
+  }
+  const auto spans = find_bursts(rec, rate);
+  ASSERT_EQ(spans.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_LE(static_cast<double>(spans[i].first) / rate, sent[i].first);
+    EXPECT_GE(static_cast<double>(spans[i].first + spans[i].count) / rate, sent[i].second - 0.1);
+    const auto d =
+        decode_sound(std::span<const float>(rec).subspan(spans[i].first, spans[i].count), rate);
+    EXPECT_EQ(d.text, texts[i]);
+  }
+}
 
 }  // namespace
 }  // namespace vela

@@ -21,7 +21,7 @@ namespace vela::testing {
 
 enum class PingEnvelope { steady, underdense, overdense };
 
-struct PingSpec {
+struct PingParams {
   std::string text = "CQ F6ABC";
   double lpm = 1000;  // letters a minute; the dot lasts 6 / lpm seconds
   double tone_hz = 1000;
@@ -57,7 +57,7 @@ struct Ping {
   uint32_t rate = 0;
   double dot_s = 0;                         // the nominal dot at the start of the text
   std::vector<platform::Mark> marks;   // true key-down stretches, times in the recording
-  std::vector<PingChar> chars;  // every character sent, cut or not
+  std::vector<PingChar> chars;              // every character sent, cut or not
   double ping_start_s = 0, ping_end_s = 0;  // where the envelope is not zero
 };
 
@@ -73,7 +73,7 @@ inline double noise_rms_for(double amplitude, double snr_db, uint32_t rate) {
   return std::sqrt(in_band * (rate / 2.0) / 2500.0);
 }
 
-inline Ping make_ping(const PingSpec& p) {
+inline Ping make_ping(const PingParams& p) {
   using platform::Nanos;
   Ping out;
   out.rate = p.rate;
@@ -176,8 +176,8 @@ inline std::string text_within(const Ping& ping, double from_s, double to_s) {
 }
 
 // The capture entries the DSR line gives for these marks: timer steps between successive
-// changes, the first entry counted from `lead_s` before the first mark. Each change moves by a
-// uniform random amount of up to `jitter` dots either way.
+// changes, modulo 65 536, the first entry counted from `lead_s` before the first mark. Each change
+// moves by a uniform random amount of up to `jitter` dots either way.
 inline std::vector<uint16_t> line_entries(const std::vector<platform::Mark>& marks,
                                           double dot_s, double jitter, uint32_t seed,
                                           double lead_s = 0.02) {
@@ -193,20 +193,26 @@ inline std::vector<uint16_t> line_entries(const std::vector<platform::Mark>& mar
   double prev_steps = std::round(prev * platform::kTimerStepsPerSecond);
   for (double c : changes) {
     const double steps = std::round(std::max(c, prev) * platform::kTimerStepsPerSecond);
-    entries.push_back(static_cast<uint16_t>(std::clamp(steps - prev_steps, 1.0, 65535.0)));
+    // The 16-bit count wraps, as in the capture: a space longer than 65 536 steps (27.5 ms)
+    // reads short.
+    entries.push_back(
+        static_cast<uint16_t>(static_cast<int64_t>(std::max(steps - prev_steps, 1.0))));
     prev_steps = steps;
     prev = c;
   }
   return entries;
 }
 
-// Capture entries from a list of change times: timer steps since the previous change.
-inline std::vector<uint16_t> entries_from_changes(const std::vector<platform::Nanos>& changes) {
+// Capture entries from a list of change times: timer steps since the previous change (the first
+// one since `since`, when capture was armed), modulo 65 536 as the capture counts them.
+inline std::vector<uint16_t> entries_from_changes(const std::vector<platform::Nanos>& changes,
+                                                  platform::Nanos since = {}) {
   std::vector<uint16_t> entries;
-  for (size_t i = 1; i < changes.size(); ++i) {
-    const int64_t d =
-        platform::timer_steps_at(changes[i]) - platform::timer_steps_at(changes[i - 1]);
-    entries.push_back(static_cast<uint16_t>(std::clamp<int64_t>(d, 1, 65535)));
+  int64_t prev = platform::timer_steps_at(since);
+  for (platform::Nanos c : changes) {
+    const int64_t now = platform::timer_steps_at(c);
+    entries.push_back(static_cast<uint16_t>(std::max<int64_t>(now - prev, 1)));
+    prev = now;
   }
   return entries;
 }
