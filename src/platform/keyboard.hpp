@@ -29,6 +29,11 @@ class Keyboard {
   virtual void idle() = 0;
   // From now on the console's break keys (Ctrl-C, Ctrl-Break) are ignored.
   virtual void ignore_break_keys() = 0;
+  // Whether a line is being read (a prompt). Text pasted on a terminal that marks its pastes is
+  // taken only then, and only up to its first line end: the rest of the paste is dropped, and a
+  // paste outside a prompt is dropped whole, so that pasted text never becomes command keys. A
+  // keyboard whose keys are all typed ignores it.
+  virtual void reading_line(bool) {}
 };
 
 }  // namespace vela::platform

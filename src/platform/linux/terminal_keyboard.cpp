@@ -42,6 +42,20 @@ Nanos TerminalKeyboard::now() {
 
 void TerminalKeyboard::take_decoded(Nanos at) {
   for (DecodedKey& key : decoder_.take()) {
+    if (key.paste != DecodedKey::Paste::kNone) {
+      in_paste_ = key.paste == DecodedKey::Paste::kStart;
+      paste_taken_ = in_paste_ && reading_line_;
+      continue;
+    }
+    if (in_paste_) {
+      // A paste gives a prompt its first line, line end included, and nothing more.
+      if (!paste_taken_) continue;
+      if (key.codes.size() == 1 && (key.codes[0] == kEnter || key.codes[0] == '\n')) {
+        paste_taken_ = false;
+      }
+      for (int code : key.codes) queue_.push_back(code);
+      continue;
+    }
     if (key.arrow != DecodedKey::Arrow::kNone) {
       const auto side = key.arrow == DecodedKey::Arrow::kLeft ? ArrowShifts::Side::kLeft
                                                               : ArrowShifts::Side::kRight;

@@ -30,6 +30,7 @@ class TerminalKeyboard : public Keyboard {
   Shifts shifts() override;
   void idle() override;
   void ignore_break_keys() override;
+  void reading_line(bool reading) override { reading_line_ = reading; }
 
  private:
   // Reads what is pending, waiting at most timeout_ms for something to arrive (-1: until
@@ -47,6 +48,9 @@ class TerminalKeyboard : public Keyboard {
   Nanos last_byte_{0};
   bool end_of_input_ = false;
   bool linux_console_ = false;
+  bool reading_line_ = false;  // a prompt reads a line: a paste may give it its first line
+  bool in_paste_ = false;      // between the terminal's paste marks
+  bool paste_taken_ = false;   // the paste's keys go to the queue (until its first line end)
 };
 
 }  // namespace vela::platform::linux_dev
