@@ -326,7 +326,8 @@ int main(int argc, char** argv) {
       pl::KeyingWatchdog watchdog(*guard, limit);
       vela::Station path(
           pl::Devices{console, keyboard, input, watchdog, rx, speaker, clock, shell});
-      path.st = s.st;
+      path.st.fact = s.st.fact;
+      std::memcpy(path.st.strang, s.st.strang, sizeof path.st.strang);
       speed = &path.st;
       path.st.pt = s.st.fact >> 3;
       watchdog.write_mcr(pl::kMcrKeyUp);

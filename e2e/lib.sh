@@ -75,6 +75,20 @@ vela_wait_text() {
   fail "« $text » did not appear on the screen within ${limit} s"
 }
 
+# vela_quit: presses 'q' until the run ends (a press that reaches the transmit cycle only cuts
+# it), then prints the exit status as vela_wait_exit does.
+vela_quit() {
+  local try i
+  for ((try = 0; try < 5; try++)); do
+    vela_keys q
+    for ((i = 0; i < 40; i++)); do
+      [[ -s "$E2E_TMP/status" ]] && break 2
+      sleep 0.05
+    done
+  done
+  vela_wait_exit 10
+}
+
 # vela_wait_exit [SECONDS]: waits for vela to end and prints its exit status.
 vela_wait_exit() {
   local limit=${1:-10} i

@@ -60,6 +60,7 @@ start_sending() {
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
+
 for signal in TERM HUP QUIT USR1 USR2 ALRM; do
   start_sending
   pid=$(vela_pid)
@@ -95,10 +96,10 @@ kill -CONT "$pid"
 (((16#$v & 1) == 0)) || fail "SIGSTOP in a key-down: the key stayed down for 3 s"
 held_ms=$(((up_at - down_at) / 1000000))
 ((held_ms <= 518 + 250)) || fail "SIGSTOP in a key-down: key up only after $held_ms ms"
+sleep 0.5
 vela_keys x
 wait_value 0a
-vela_keys q
-status=$(vela_wait_exit 10)
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit after SIGSTOP and SIGCONT: status $status"
 check_key_up "quit after SIGSTOP"
 grep -q "le garde a relâché l'émetteur" "$E2E_TMP/stderr" || fail "SIGSTOP: no sentence"
@@ -118,8 +119,7 @@ wait "$reader"
 sleep 1
 [[ ! -s "$E2E_TMP/status" ]] || fail "the trace reader's exit ended the run: $(cat "$E2E_TMP/status")"
 vela_keys x
-vela_keys q
-status=$(vela_wait_exit 10)
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit after the trace reader left: status $status"
 grep -q "perdue" "$E2E_TMP/stderr" || fail "trace reader gone: no sentence about the lost lines"
 

@@ -24,14 +24,7 @@ bool is_printable(int c) {
 // Keys already waiting in the keyboard buffer are read first, so what was typed before the read
 // starts the line, as it does at a DOS prompt.
 void LineInput::read_line() {
-  // Pastes are taken while the line is read, and only then.
-  struct ReadingLine {
-    explicit ReadingLine(Keyboard& k) : keyboard(k) { keyboard.reading_line(true); }
-    ~ReadingLine() { keyboard.reading_line(false); }
-    ReadingLine(const ReadingLine&) = delete;
-    ReadingLine& operator=(const ReadingLine&) = delete;
-    Keyboard& keyboard;
-  } reading(keyboard_);
+  const PromptOpen prompt(keyboard_);  // a paste may give the line
   std::string line;
   for (;;) {
     const int key = keyboard_.getch();

@@ -13,6 +13,9 @@ namespace vela::platform {
 
 namespace {
 constexpr uint8_t kDtr = 0x01;
+// How often the idle watching thread looks for a deadline it was not told of (a key-down
+// write still blocked below).
+constexpr auto kLookPeriod = std::chrono::milliseconds{50};
 
 std::string seconds_text(Nanos d) {
   char text[32];
@@ -39,6 +42,7 @@ KeyingWatchdog::~KeyingWatchdog() {
 
 void KeyingWatchdog::write_mcr(uint8_t value) {
   const bool down = (value & kDtr) != 0;
+  bool started = false;
   std::unique_lock lock(mutex_);
   if (down && !down_) {
     // The source reads the writer's own state: asked without the lock held.
@@ -50,7 +54,7 @@ void KeyingWatchdog::write_mcr(uint8_t value) {
     cut_ = false;
     limit_in_force_ = limit;
     deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
-    wake_.notify_all();
+    started = true;
   } else if (!down) {
     down_ = false;
     cut_ = false;
@@ -63,6 +67,10 @@ void KeyingWatchdog::write_mcr(uint8_t value) {
   // that the watching thread can still cut meanwhile.
   lock.unlock();
   line_.write_mcr(out);
+  // The watching thread hears of the new deadline only after the edge: woken before, it would
+  // come (one priority step above the keyer) between the deadline and the ioctl. A write that
+  // blocks is seen all the same, the thread looking at the deadline every kLookPeriod.
+  if (started) wake_.notify_all();
   if ((out & kDtr) == 0) return;
   lock.lock();
   // A cut that came while this key-down was being written may have reached the line before
@@ -87,7 +95,7 @@ void KeyingWatchdog::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (!deadline_) {
-      wake_.wait(lock);
+      wake_.wait_for(lock, kLookPeriod);
     } else if (SteadyClock::now() >= *deadline_) {
       cut(lock);
     } else {

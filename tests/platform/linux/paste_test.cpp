@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/line_input.hpp"
 #include "platform/linux/terminal_keyboard.hpp"
 
@@ -91,6 +92,11 @@ TEST_F(PasteTest, APromptTakesThePastesFirstLineAndNoPastedKeyReachesTheMenu) {
     char line[100] = {};
     input_->gets(line, sizeof line);
     EXPECT_EQ(std::string(line), c.first_line) << c.what;
+    // The whole paste was read before the prompt returned: a command run next, reading its
+    // closing key from the terminal, finds none of it.
+    int unread = 0;
+    ::ioctl(fds_[0], FIONREAD, &unread);
+    EXPECT_EQ(unread, 0) << c.what;
     EXPECT_EQ(keys_for_the_menu(), std::vector<int>{}) << c.what;
   }
 }
@@ -100,6 +106,19 @@ TEST_F(PasteTest, APasteWithoutALineEndWaitsForTheTypedOneAndIsCutToTheLine) {
   char line[200] = {};
   input_->gets(line, sizeof line);
   EXPECT_EQ(std::string(line), std::string(127, 'A'));  // the console's longest line
+  EXPECT_EQ(keys_for_the_menu(), std::vector<int>{});
+}
+
+TEST_F(PasteTest, APromptWaitingForItsFirstKeyTakesThePaste) {
+  // As the word prompts do: the prompt opens, waits for a key with the key-waiting test, then
+  // reads its word.
+  const PromptOpen prompt(*keyboard_);
+  send(std::string(kPasteStart) + "QQ0QQ JN00\r" + hostile_text(5000) + std::string(kPasteEnd));
+  while (!keyboard_->kbhit()) {
+  }
+  char word[20] = {};
+  input_->scanf_word(word, sizeof word);
+  EXPECT_EQ(std::string(word), "QQ0QQ");
   EXPECT_EQ(keys_for_the_menu(), std::vector<int>{});
 }
 
