@@ -10,7 +10,8 @@ E2E_TMP=$(mktemp -d /tmp/vela-e2e.XXXXXX)
 E2E_SOCKET="vela-e2e-$$-$RANDOM"
 E2E_SESSION="vela$$"
 
-printf 'set -g status off\nset -g escape-time 0\n' >"$E2E_TMP/tmux.conf"
+# exit-empty off: a test that ends its session and starts another does not race the server's exit.
+printf 'set -g status off\nset -g escape-time 0\nset -s exit-empty off\n' >"$E2E_TMP/tmux.conf"
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_TMP/tmux.conf" "$@"; }
 

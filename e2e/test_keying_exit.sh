@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The keying line when a run ends in the middle of a sending: every terminating signal and the
 # pane closed each end the process with its status, the terminal restored and the key up; a
-# station stopped (SIGSTOP) in a mark has its key put up by the guard within the limit; a trace
+# station stopped (SIGSTOP) in a mark has its key put up by the guard within the limit, and one
+# killed (SIGKILL) in a mark at once; a trace
 # pipe whose reader goes away is reported, not fatal; the window shrunk and grown back during a
 # sending changes nothing on the line.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -103,6 +104,21 @@ status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit after SIGSTOP and SIGCONT: status $status"
 check_key_up "quit after SIGSTOP"
 grep -q "le garde a relâché l'émetteur" "$E2E_TMP/stderr" || fail "SIGSTOP: no sentence"
+
+# SIGKILL at a key-down: nothing of the station runs any more; the guard sees it end with the
+# key down, drops the line (its key-up line ends the trace) and says so.
+start_sending
+pid=$(vela_pid)
+while [[ "$(last_value)" != 09 ]]; do sleep 0.001; done
+kill -KILL "$pid"
+status=$(vela_wait_exit 10)
+[[ "$status" == 137 ]] || fail "SIGKILL during a sending: status $status"
+for ((i = 0; i < 100; i++)); do
+  [[ "$(last_value)" != 09 ]] && break
+  sleep 0.05
+done
+check_key_up "SIGKILL"
+grep -q "la station s'est arrêtée clé baissée" "$E2E_TMP/stderr" || fail "SIGKILL: no sentence"
 
 # A trace pipe whose reader goes away during the sending: the station goes on (no SIGPIPE
 # death, status 141 before), and says after the run that trace lines were lost.
