@@ -79,6 +79,9 @@ void drop_lines(const GuardTargets& targets) {
                   SIGALRM, SIGWINCH}) {
     ::signal(sig, SIG_IGN);
   }
+  // A SIGTERM sent to the guard itself ends it (the station keeps its own watchdog), rather than
+  // running the station's handler, inherited through the fork.
+  ::signal(SIGTERM, SIG_DFL);
   int64_t handled = 0;  // the key-down already cut
   for (;;) {
     // The station tells nothing on its keying path but the page: the guard looks at it at
