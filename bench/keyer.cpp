@@ -1,9 +1,11 @@
 // Keying precision on the real Linux path: a 99-character message keyed at the MS speed and at
-// a 1 ms dot through LinuxClock and SerialModemControl, every DTR edge timed against its ideal.
+// a 1 ms dot through LinuxClock and SerialModemControl, then through the station's whole keying
+// path (watchdog, guard, trace), every DTR edge timed at the port's ioctl against its ideal.
 #include "morse/keyer.hpp"
 
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +15,14 @@
 #include <vector>
 
 #include "morse/conversion.hpp"
+#include "morse/key_down_limit.hpp"
 #include "morse/speed.hpp"
+#include "platform/common/keying_watchdog.hpp"
 #include "platform/console.hpp"
 #include "platform/devices.hpp"
 #include "platform/line_input.hpp"
+#include "platform/linux/keying_guard.hpp"
+#include "platform/linux/keying_trace.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/realtime.hpp"
 #include "platform/linux/serial_io.hpp"
@@ -303,7 +309,50 @@ int main(int argc, char** argv) {
     }
   }
 
-  // 2. The platform path alone: the same rhythm keyed by absolute deadlines through
+  // 2. The station's whole keying path at the MS speed, as a run with --port and --trace-keying
+  // has it: watchdog (its own thread), guard (its own process), trace (a file), then the port.
+  if (!strang.empty() && s.st.fact >= 8) {
+    char trace_path[] = "/tmp/bench_keyer_trace_XXXXXX";
+    const int trace_fd = mkstemp(trace_path);
+    if (trace_fd >= 0) close(trace_fd);
+    ld::KeyingTrace trace(control, clock, trace_path);
+    const vela::StationState* speed = nullptr;
+    const auto limit = [&speed] { return vela::duree_max_cle_baissee(speed->pt, speed->fact); };
+    std::string refused;
+    auto guard = ld::KeyingGuard::start(trace, limit, {-1, trace.fd()}, refused);
+    if (!guard) {
+      std::printf("station path: not measured: %s\n", refused.c_str());
+    } else {
+      pl::KeyingWatchdog watchdog(*guard, limit);
+      vela::Station path(
+          pl::Devices{console, keyboard, input, watchdog, rx, speaker, clock, shell});
+      path.st.fact = s.st.fact;
+      std::memcpy(path.st.strang, s.st.strang, sizeof path.st.strang);
+      speed = &path.st;
+      path.st.pt = s.st.fact >> 3;
+      watchdog.write_mcr(pl::kMcrKeyUp);
+      io.edges.clear();
+      std::vector<Nanos> ideal;
+      for (uint64_t it : ideal_edges(strang, path.st.pt))
+        ideal.push_back(vela::duree_iterations(it, path.st.fact));
+      const Nanos c0 = cpu_time(), w0 = monotonic();
+      vela::txx(path);
+      const Nanos wall = monotonic() - w0, cpu = cpu_time() - c0;
+      if (io.edges.size() == ideal.size()) {
+        print("station path (watchdog, guard, trace), MS",
+              us(vela::duree_iterations(path.st.pt, path.st.fact)),
+              compare(io.edges, ideal, wall, cpu));
+        std::printf("    watchdog cuts %u, guard cuts %u, trace lines lost %u\n", watchdog.trips(),
+                    guard->cuts(), trace.lost());
+      } else {
+        std::printf("station path: %zu edges keyed, %zu expected: not compared\n", io.edges.size(),
+                    ideal.size());
+      }
+    }
+    unlink(trace_path);
+  }
+
+  // 3. The platform path alone: the same rhythm keyed by absolute deadlines through
   // LinuxClock::wait_until and SerialModemControl::write_mcr (9 then 8, as the keyer writes).
   if (strang.empty()) {
     strang = stand_in_elements();

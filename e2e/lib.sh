@@ -10,7 +10,8 @@ E2E_TMP=$(mktemp -d /tmp/vela-e2e.XXXXXX)
 E2E_SOCKET="vela-e2e-$$-$RANDOM"
 E2E_SESSION="vela$$"
 
-printf 'set -g status off\nset -g escape-time 0\n' >"$E2E_TMP/tmux.conf"
+# exit-empty off: a test that ends its session and starts another does not race the server's exit.
+printf 'set -g status off\nset -g escape-time 0\nset -s exit-empty off\n' >"$E2E_TMP/tmux.conf"
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_TMP/tmux.conf" "$@"; }
 
@@ -73,6 +74,20 @@ vela_wait_text() {
   done
   vela_screen >&2
   fail "« $text » did not appear on the screen within ${limit} s"
+}
+
+# vela_quit: presses 'q' until the run ends (a press that reaches the transmit cycle only cuts
+# it), then prints the exit status as vela_wait_exit does.
+vela_quit() {
+  local try i
+  for ((try = 0; try < 5; try++)); do
+    vela_keys q
+    for ((i = 0; i < 40; i++)); do
+      [[ -s "$E2E_TMP/status" ]] && break 2
+      sleep 0.05
+    done
+  done
+  vela_wait_exit 10
 }
 
 # vela_wait_exit [SECONDS]: waits for vela to end and prints its exit status.

@@ -105,13 +105,6 @@ vela_wait_text "e=6" 5
 
 # Still one station: the quit key ends it as usual (again if the first press only reached the
 # transmit cycle).
-for ((try = 0; try < 5; try++)); do
-  vela_keys q
-  for ((i = 0; i < 40; i++)); do
-    [[ -s "$E2E_TMP/status" ]] && break 2
-    sleep 0.05
-  done
-done
-status=$(vela_wait_exit 10)
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit after the bad input: status $status"
 echo "PASS"

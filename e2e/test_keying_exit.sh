@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The keying line when a run ends in the middle of a sending: SIGTERM, SIGHUP and the pane
-# closed each end the process with its status and leave the key up; the window shrunk and
-# grown back during a sending changes nothing on the line.
+# The keying line when a run ends in the middle of a sending: every terminating signal and the
+# pane closed each end the process with its status, the terminal restored and the key up; a
+# station stopped (SIGSTOP) in a mark has its key put up by the guard within the limit, and one
+# killed (SIGKILL) in a mark at once; a trace
+# pipe whose reader goes away is reported, not fatal; the window shrunk and grown back during a
+# sending changes nothing on the line.
 source "$(dirname "$0")/lib.sh" "$1"
 
 TRACE="$E2E_TMP/trace"
@@ -17,6 +20,7 @@ key_downs() {
   echo "$n"
 }
 last_value() { tail -n 1 "$TRACE" | cut -d' ' -f2; }
+last_time() { tail -n 1 "$TRACE" | cut -d' ' -f1; }
 check_key_up() {
   local v
   v=$(last_value)
@@ -57,7 +61,8 @@ start_sending() {
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-for signal in TERM HUP; do
+
+for signal in TERM HUP QUIT USR1 USR2 ALRM; do
   start_sending
   pid=$(vela_pid)
   kill -"$signal" "$pid"
@@ -66,7 +71,73 @@ for signal in TERM HUP; do
   [[ "$status" == "$want" ]] || fail "SIG$signal during a sending: status $status, not $want"
   gone "$pid" || fail "SIG$signal: the process is still there"
   check_key_up "SIG$signal"
+  [[ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{alternate_on}')" == 0 ]] ||
+    fail "SIG$signal: the pane was left on the alternate screen"
+  grep -q "signal SIG$signal" "$E2E_TMP/stderr" || fail "SIG$signal: no sentence"
 done
+
+# SIGSTOP at a key-down: the whole station is stopped, its watchdog too; the guard puts the key
+# up once the key-down outlasts its limit (the longest dash at the MS speed, 18 ms, plus
+# 0.5 s), then the station resumes and quits normally.
+start_sending
+pid=$(vela_pid)
+stopped=0
+for ((try = 0; try < 50 && !stopped; try++)); do
+  while [[ "$(last_value)" != 09 ]]; do sleep 0.001; done
+  kill -STOP "$pid"
+  # The key may have gone up between the look and the stop: then try again.
+  if [[ "$(last_value)" == 09 ]]; then stopped=1; else kill -CONT "$pid"; fi
+done
+((stopped)) || fail "SIGSTOP never landed in a key-down"
+down_at=$(last_time)
+sleep 3
+v=$(last_value)
+up_at=$(last_time)
+kill -CONT "$pid"
+(((16#$v & 1) == 0)) || fail "SIGSTOP in a key-down: the key stayed down for 3 s"
+held_ms=$(((up_at - down_at) / 1000000))
+((held_ms <= 518 + 250)) || fail "SIGSTOP in a key-down: key up only after $held_ms ms"
+sleep 0.5
+vela_keys x
+wait_value 0a
+status=$(vela_quit)
+[[ "$status" == 0 ]] || fail "quit after SIGSTOP and SIGCONT: status $status"
+check_key_up "quit after SIGSTOP"
+grep -q "le garde a relâché l'émetteur" "$E2E_TMP/stderr" || fail "SIGSTOP: no sentence"
+
+# SIGKILL at a key-down: nothing of the station runs any more; the guard sees it end with the
+# key down, drops the line (its key-up line ends the trace) and says so.
+start_sending
+pid=$(vela_pid)
+while [[ "$(last_value)" != 09 ]]; do sleep 0.001; done
+kill -KILL "$pid"
+status=$(vela_wait_exit 10)
+[[ "$status" == 137 ]] || fail "SIGKILL during a sending: status $status"
+for ((i = 0; i < 100; i++)); do
+  [[ "$(last_value)" != 09 ]] && break
+  sleep 0.05
+done
+check_key_up "SIGKILL"
+grep -q "la station s'est arrêtée clé baissée" "$E2E_TMP/stderr" || fail "SIGKILL: no sentence"
+
+# A trace pipe whose reader goes away during the sending: the station goes on (no SIGPIPE
+# death, status 141 before), and says after the run that trace lines were lost.
+e2e_tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
+rm -f "$E2E_TMP/status" "$E2E_TMP/pid"
+mkfifo "$E2E_TMP/fifo"
+head -c 300 "$E2E_TMP/fifo" >"$E2E_TMP/fifo-copy" &
+reader=$!
+vela_start --sim --trace-keying "$E2E_TMP/fifo"
+vela_wait_text "Vitesse TX" 10
+vela_wait_text " nb=" 10
+vela_keys M
+wait "$reader"
+sleep 1
+[[ ! -s "$E2E_TMP/status" ]] || fail "the trace reader's exit ended the run: $(cat "$E2E_TMP/status")"
+vela_keys x
+status=$(vela_quit)
+[[ "$status" == 0 ]] || fail "quit after the trace reader left: status $status"
+grep -q "perdue" "$E2E_TMP/stderr" || fail "trace reader gone: no sentence about the lost lines"
 
 # The window shrunk below 80 x 25 and grown back in the middle of a sending: the sending goes
 # on, then 'Q' ends the run normally with the key up.

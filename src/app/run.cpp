@@ -1,6 +1,6 @@
 // Start-up of a real run, in order: terminal check and locale, signals, the keying path (port,
-// tone, trace, priority, watchdog), the receive line, the terminal and the other devices, then
-// the station; after it, the notes about the devices and the simulated run.
+// tone, trace, priority, guard, watchdog), the receive line, the terminal and the other devices,
+// then the station; after it, the notes about the devices and the simulated run.
 #include "app/run.hpp"
 
 #include <langinfo.h>
@@ -33,6 +33,7 @@
 #include "platform/linux/clock_sync.hpp"
 #include "platform/linux/cp437.hpp"
 #include "platform/linux/dsr_receive_line.hpp"
+#include "platform/linux/keying_guard.hpp"
 #include "platform/linux/keying_trace.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/process_shell.hpp"
@@ -168,16 +169,27 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
                                       tone_settings(options.tx));
     if (!tone) throw DeviceRefused{sentence};
   }
-  // The watchdog in front bounds every key-down by the current speed, on a thread of its own,
-  // even if the main thread stalls.
+  // The keying line as the station sees it: the guard, a process of its own, drops the line
+  // when the station cannot (stopped, frozen, killed in a mark); the watchdog in front bounds
+  // every key-down by the current speed, on a thread of its own, even if the main thread stalls.
   platform::ModemControl* keying = tone ? static_cast<platform::ModemControl*>(tone.get()) : &wired;
   std::optional<linux_dev::RealtimeStatus> realtime;
   if (!simulated) realtime = linux_dev::acquire_realtime(linux_dev::kRealtimePriority + 1);
   const StationState* speed = nullptr;  // set once the station exists
-  platform::KeyingWatchdog watchdog(*keying, [&speed] {
+  const auto limit = [&speed] {
     return speed ? duree_max_cle_baissee(speed->pt, speed->fact)
                  : duree_max_cle_baissee(UINT32_MAX, 1);
-  });
+  };
+  // Forked at the watchdog's priority. A simulated run without a trace has nothing to guard.
+  std::unique_ptr<linux_dev::KeyingGuard> guard;
+  if (serial || trace) {
+    std::string refused;
+    guard = linux_dev::KeyingGuard::start(
+        *keying, limit, {serial ? serial->fd() : -1, trace ? trace->fd() : -1}, refused);
+    if (!guard) throw DeviceRefused{refused + " : relancez le programme"};
+    keying = guard.get();
+  }
+  platform::KeyingWatchdog watchdog(*keying, limit);
   lower_to_keying_priority(realtime, notes);
   // Opened before the terminal, like the port.
   std::unique_ptr<platform::AudioReceiveLine> audio_rx = open_audio_line(options, simulated, clock);
@@ -232,6 +244,8 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   rx.reset();
   if (!speaker.status().empty()) notes.push_back(speaker.status());
   if (!watchdog.report().empty()) notes.push_back(watchdog.report());
+  if (guard && !guard->report().empty()) notes.push_back(guard->report());
+  if (trace && !trace->status().empty()) notes.push_back(trace->status());
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/keyboard.hpp"
 #include "receiver/capture.hpp"
 #include "screen/key_waits.hpp"
 #include "screen/main_screen.hpp"
@@ -99,6 +100,7 @@ void ms(Station& s, const char* st) {
   s.dev.input.discard_unread();
   invite_dialogue(s, st, true);
   s.st.string[0] = '\0';
+  const platform::PromptOpen prompt(s.dev.keyboard);  // a paste may give the word
   while (s.st.string[0] == '\0') {
     invite_dialogue(s, st, true);
     attendre_touche(s);

@@ -29,6 +29,24 @@ class Keyboard {
   virtual void idle() = 0;
   // From now on the console's break keys (Ctrl-C, Ctrl-Break) are ignored.
   virtual void ignore_break_keys() = 0;
+  // Whether a prompt is open (a line is wanted, the wait for its first key included); calls
+  // nest, each true undone by one false. Text pasted on a terminal that marks its pastes is
+  // taken only while a prompt is open, and only up to its first line end: the rest of the paste
+  // is dropped, and a paste outside a prompt is dropped whole, so that pasted text never becomes
+  // command keys. A keyboard whose keys are all typed ignores it.
+  virtual void line_wanted(bool) {}
+};
+
+// A prompt open for the life of this object (see Keyboard::line_wanted).
+class PromptOpen {
+ public:
+  explicit PromptOpen(Keyboard& keyboard) : keyboard_(keyboard) { keyboard_.line_wanted(true); }
+  ~PromptOpen() { keyboard_.line_wanted(false); }
+  PromptOpen(const PromptOpen&) = delete;
+  PromptOpen& operator=(const PromptOpen&) = delete;
+
+ private:
+  Keyboard& keyboard_;
 };
 
 }  // namespace vela::platform

@@ -24,6 +24,7 @@ bool is_printable(int c) {
 // Keys already waiting in the keyboard buffer are read first, so what was typed before the read
 // starts the line, as it does at a DOS prompt.
 void LineInput::read_line() {
+  const PromptOpen prompt(keyboard_);  // a paste may give the line
   std::string line;
   for (;;) {
     const int key = keyboard_.getch();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/keyboard.hpp"
 #include "screen/clock_lines.hpp"
 #include "screen/key_waits.hpp"
 #include "screen/primitives.hpp"
@@ -88,6 +89,7 @@ void hdb(Station& s) {
     kbb(s);
     s.dev.input.discard_unread();
     uint16_t m = 255;
+    const platform::PromptOpen prompt(s.dev.keyboard);  // a paste may give the number
     while (m >= champ.limite) {
       zone_dialogue(c);
       c.clrscr();

@@ -1,5 +1,6 @@
-// The keying watchdog: every write goes through one lock, and a thread waits for the deadline
-// of the key-down in progress, putting the key up itself when the deadline passes.
+// The keying watchdog: the keying state is kept under one lock, never held across a write to
+// the line, and a thread waits for the deadline of the key-down in progress, putting the key up
+// itself when the deadline passes, even while the station's own write is blocked.
 #include "platform/common/keying_watchdog.hpp"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace vela::platform {
 
 namespace {
 constexpr uint8_t kDtr = 0x01;
+// How often the idle watching thread looks for a deadline it was not told of (a key-down
+// write still blocked below).
+constexpr auto kLookPeriod = std::chrono::milliseconds{50};
 
 std::string seconds_text(Nanos d) {
   char text[32];
@@ -38,7 +42,7 @@ KeyingWatchdog::~KeyingWatchdog() {
 
 void KeyingWatchdog::write_mcr(uint8_t value) {
   const bool down = (value & kDtr) != 0;
-  bool armed = false;
+  bool started = false;
   std::unique_lock lock(mutex_);
   if (down && !down_) {
     // The source reads the writer's own state: asked without the lock held.
@@ -50,19 +54,31 @@ void KeyingWatchdog::write_mcr(uint8_t value) {
     cut_ = false;
     limit_in_force_ = limit;
     deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
-    armed = true;
+    started = true;
   } else if (!down) {
     down_ = false;
     cut_ = false;
     deadline_.reset();
   }
   last_ = value;
-  line_.write_mcr(cut_ ? static_cast<uint8_t>(value & ~kDtr) : value);
+  const uint8_t out = cut_ ? static_cast<uint8_t>(value & ~kDtr) : value;
+  const uint32_t cuts_before = trips_;
+  // The write itself may block (a stalled adapter, a slow trace): never with the lock held, so
+  // that the watching thread can still cut meanwhile.
   lock.unlock();
-  // Woken only once the edge is on the line and the lock is free: a watching thread woken
-  // earlier may take the processor from this one (it has slept, so the scheduler favours it),
-  // and on a busy machine the key-down edge would then wait milliseconds for its turn.
-  if (armed) wake_.notify_all();
+  line_.write_mcr(out);
+  // The watching thread hears of the new deadline only after the edge: woken before, it would
+  // come (one priority step above the keyer) between the deadline and the ioctl. A write that
+  // blocks is seen all the same, the thread looking at the deadline every kLookPeriod.
+  if (started) wake_.notify_all();
+  if ((out & kDtr) == 0) return;
+  lock.lock();
+  // A cut that came while this key-down was being written may have reached the line before
+  // it: the line is put up again.
+  if (trips_ == cuts_before || !cut_) return;
+  const uint8_t up = static_cast<uint8_t>(last_ & ~kDtr);
+  lock.unlock();
+  line_.write_mcr(up);
 }
 
 uint32_t KeyingWatchdog::trips() const {
@@ -79,7 +95,7 @@ void KeyingWatchdog::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (!deadline_) {
-      wake_.wait(lock);
+      wake_.wait_for(lock, kLookPeriod);
     } else if (SteadyClock::now() >= *deadline_) {
       cut(lock);
     } else {
@@ -90,20 +106,26 @@ void KeyingWatchdog::watch() {
   }
 }
 
-void KeyingWatchdog::cut(std::unique_lock<std::mutex>&) {
+void KeyingWatchdog::cut(std::unique_lock<std::mutex>& lock) {
   deadline_.reset();
   cut_ = true;
   ++trips_;
-  report_ = "sécurité de manipulation : la clé est restée baissée plus de " +
-            seconds_text(limit_in_force_) +
-            " s sans que la station la relâche ; l'émetteur a été relâché d'office";
+  std::string report = "sécurité de manipulation : la clé est restée baissée plus de " +
+                       seconds_text(limit_in_force_) +
+                       " s sans que la station la relâche ; l'émetteur a été relâché d'office";
+  const uint8_t up = static_cast<uint8_t>(last_ & ~kDtr);
+  // Written without the lock: the station's own write may be blocked below, and the cut must
+  // not wait for it.
+  lock.unlock();
   try {
-    line_.write_mcr(static_cast<uint8_t>(last_ & ~kDtr));
+    line_.write_mcr(up);
   } catch (const StationExit& failure) {
-    report_ += " Le port n'a pas répondu : " + failure.message;
+    report += " Le port n'a pas répondu : " + failure.message;
   } catch (const std::exception& failure) {
-    report_ += std::string(" Le port n'a pas répondu : ") + failure.what();
+    report += std::string(" Le port n'a pas répondu : ") + failure.what();
   }
+  lock.lock();
+  report_ = std::move(report);
 }
 
 }  // namespace vela::platform

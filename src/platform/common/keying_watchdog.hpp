@@ -30,7 +30,9 @@ class KeyingWatchdog : public ModemControl {
   KeyingWatchdog& operator=(const KeyingWatchdog&) = delete;
 
   // Passes the value on to the line. After a cut, DTR stays dropped until the station itself
-  // writes key up: a stalled sending that resumes cannot key the rest of its mark.
+  // writes key up: a stalled sending that resumes cannot key the rest of its mark. The line
+  // must take a write from the watching thread while one from the station is in progress (the
+  // cut never waits for a blocked write).
   void write_mcr(uint8_t value) override;
 
   // Key-downs cut so far.

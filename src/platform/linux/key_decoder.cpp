@@ -222,6 +222,12 @@ void KeyDecoder::csi_final(uint8_t final_byte) {
   int second = 0;
   if (!parse_params(sequence_, first, second)) return;
   if (final_byte == '~') {
+    if (first == 200 || first == 201) {
+      DecodedKey mark;
+      mark.paste = first == 200 ? DecodedKey::Paste::kStart : DecodedKey::Paste::kEnd;
+      keys_.push_back(std::move(mark));
+      return;
+    }
     const int key = tilde_key(first);
     if (key >= 0) emit_scan(key, second);
     return;

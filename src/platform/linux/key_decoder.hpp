@@ -33,9 +33,12 @@ inline constexpr int kBackTab = 0x0F;
 // a held shift key instead of being keys.
 struct DecodedKey {
   enum class Arrow : uint8_t { kNone, kLeft, kRight };
+  // The bracketed-paste marks (ESC [ 200 ~ and ESC [ 201 ~): no codes, only the mark.
+  enum class Paste : uint8_t { kNone, kStart, kEnd };
   std::vector<int> codes;
   Arrow arrow = Arrow::kNone;
   bool shifted = false;
+  Paste paste = Paste::kNone;
   bool operator==(const DecodedKey&) const = default;
 };
 

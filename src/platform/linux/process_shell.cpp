@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "platform/linux/cp437.hpp"
 #include "platform/linux/key_decoder.hpp"
@@ -41,6 +45,83 @@ std::string start_failure(const std::string& program, int error) {
     sentence += "le système a refusé de le démarrer.";
   }
   return sentence;
+}
+
+// How long a command asked to stop (SIGTERM) has before it is killed.
+constexpr auto kStopGrace = std::chrono::seconds{1};
+
+// The search path when PATH is unset or empty: the system's standard one, never the current
+// folder (an empty PATH would otherwise find ./more or ./grep there).
+std::string standard_path() {
+  const size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  std::string path(size, '\0');
+  if (size == 0 || ::confstr(_CS_PATH, path.data(), size) == 0) return "/usr/bin:/bin";
+  path.resize(size - 1);
+  return "/usr/local/bin:" + path;
+}
+
+// The command's environment: the station's own, with the standard PATH when it has none.
+class CommandEnvironment {
+ public:
+  CommandEnvironment() {
+    const char* path = std::getenv("PATH");
+    search_path_ = path != nullptr && *path != '\0' ? path : standard_path();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "PATH=", 5) != 0) pointers_.push_back(*entry);
+    }
+    path_entry_ = "PATH=" + search_path_;
+    pointers_.push_back(path_entry_.data());
+    pointers_.push_back(nullptr);
+  }
+  char** envp() { return pointers_.data(); }
+  // `program` as posix_spawn is to run it: a name without '/' is looked up in the search path
+  // (the first executable file found); empty when it is nowhere there.
+  std::string resolve(const std::string& program) const {
+    if (program.find('/') != std::string::npos) return program;
+    size_t start = 0;
+    while (start <= search_path_.size()) {
+      size_t end = search_path_.find(':', start);
+      if (end == std::string::npos) end = search_path_.size();
+      // An empty entry stands for the current folder, as the shell has it.
+      const std::string folder = end > start ? search_path_.substr(start, end - start) : ".";
+      const std::string candidate = folder + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return {};
+  }
+
+ private:
+  std::string search_path_;
+  std::string path_entry_;
+  std::vector<char*> pointers_;
+};
+
+// Waits for the child; when the station is asked to stop, the command is asked too (SIGTERM)
+// and killed after a short grace. The stop signal may land on any thread: the wait looks at the
+// request every few milliseconds and wakes at once on the signals' wake-up pipe. Returns the
+// wait status.
+int wait_for(pid_t child) {
+  int status = 0;
+  std::optional<std::chrono::steady_clock::time_point> kill_at;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return status;
+    if (done < 0 && errno != EINTR) return 0;
+    if (stop_requested() != 0 && !kill_at) {
+      ::kill(child, SIGTERM);
+      kill_at = std::chrono::steady_clock::now() + kStopGrace;
+    }
+    if (kill_at && std::chrono::steady_clock::now() >= *kill_at) {
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
+      }
+      return status;
+    }
+    pollfd wake{wake_fd(), POLLIN, 0};
+    if (::poll(&wake, wake_fd() >= 0 ? 1 : 0, kill_at ? 10 : 50) > 0) drain_wake();
+  }
 }
 
 // Restores a signal's disposition when it goes out of scope.
@@ -110,26 +191,32 @@ int ProcessShell::spawn_and_wait(const std::vector<std::string>& argv) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // The command runs at normal priority, whatever the keying took: a busy command at real-time
+  // priority would starve a core and the keyer.
+  sched_param normal{};
+  normal.sched_priority = 0;
+  posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+  posix_spawnattr_setschedparam(&attributes, &normal);
+  posix_spawnattr_setflags(
+      &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSCHEDULER);
 
+  // The terminal's Ctrl-C and Ctrl-\ are for the command only.
   const SignalIgnored no_interrupt(SIGINT);
+  const SignalIgnored no_quit(SIGQUIT);
+  CommandEnvironment environment;
+  const std::string program = environment.resolve(argv[0]);
+  if (program.empty()) {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return -ENOENT;
+  }
   pid_t child = -1;
-  const int error = ::posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
+  const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(),
+                                  environment.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return -error;
-
-  int status = 0;
-  bool passed_on = false;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-    // The station is asked to stop: the command is asked too, then waited for.
-    if (stop_requested() != 0 && !passed_on) {
-      ::kill(child, SIGTERM);
-      passed_on = true;
-    }
-  }
-  return status;
+  return wait_for(child);
 }
 
 bool ProcessShell::read_closing_key() {

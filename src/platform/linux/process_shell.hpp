@@ -25,9 +25,11 @@ class ProcessShell : public Shell {
  private:
   void hand_over(const std::vector<std::string>& argv, bool through_shell,
                  std::string_view closing_line);
-  // Starts argv[0] (looked up in PATH) and waits for it with SIGINT ignored here, so that
-  // Ctrl-C reaches the command only. Returns the wait status, or -errno when it could not
-  // be started.
+  // Starts argv[0] (looked up in PATH, or in the standard path when PATH is empty) at normal
+  // priority and waits for it with SIGINT and SIGQUIT ignored here, so that the terminal's
+  // break keys reach the command only; on a stop request the command gets SIGTERM, then
+  // SIGKILL after a short grace. Returns the wait status, or -errno when it could not be
+  // started.
   int spawn_and_wait(const std::vector<std::string>& argv);
   // One key in raw mode (all the bytes of one key press); false at the end of input.
   bool read_closing_key();

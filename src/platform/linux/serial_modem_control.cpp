@@ -42,7 +42,7 @@ SerialModemControl::~SerialModemControl() {
 }
 
 void SerialModemControl::fail(int err, bool raising) {
-  lines_ = -1;
+  lines_.store(-1);
   // A failed raise may have left a line half set: try once to leave the key up.
   if (raising) io_.clear_lines(kOutputLines);
   throw StationExit{kExitDeviceError, line_failure_sentence(device_, err)};
@@ -50,9 +50,18 @@ void SerialModemControl::fail(int err, bool raising) {
 
 void SerialModemControl::write_mcr(uint8_t value) {
   const int want = lines_for(value);
-  const int now = lines_ < 0 ? (kOutputLines & ~want) : lines_;
+  // While another write is in progress (the watchdog cutting under a blocked key-down), the
+  // levels are not known: every line is written.
+  struct Writer {
+    explicit Writer(std::atomic<int>& count) : count_(count), alone(count.fetch_add(1) == 0) {}
+    ~Writer() { count_.fetch_sub(1); }
+    std::atomic<int>& count_;
+    const bool alone;
+  } writer(writers_);
+  const int known = writer.alone ? lines_.load() : -1;
+  const int now = known < 0 ? (kOutputLines & ~want) : known;
   const int drop = now & ~want;
-  const int raise = lines_ < 0 ? want : want & ~now;
+  const int raise = known < 0 ? want : want & ~now;
   // Dropping first: when both lines change, they are never both high in between.
   if (drop != 0) {
     if (const int err = io_.clear_lines(drop); err != 0) fail(err, false);
@@ -60,7 +69,7 @@ void SerialModemControl::write_mcr(uint8_t value) {
   if (raise != 0) {
     if (const int err = io_.set_lines(raise); err != 0) fail(err, true);
   }
-  lines_ = want;
+  lines_.store(want);
 }
 
 }  // namespace vela::platform::linux_dev

@@ -2,6 +2,7 @@
 // (the keying line), bit 1 drives RTS; only a line whose level changes costs an ioctl.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +30,10 @@ class SerialModemControl : public ModemControl {
   SerialIo& io_;
   std::string device_;
   // The levels of DTR and RTS as last written, or -1 while they are not known (before the first
-  // write and after a failed one): then both lines are written.
-  int lines_ = -1;
+  // write and after a failed one): then both lines are written. Atomic: the watchdog's cut may
+  // write while the station's own write is blocked in its ioctl.
+  std::atomic<int> lines_{-1};
+  std::atomic<int> writers_{0};  // writes in progress
 };
 
 // The sentence for a modem-line ioctl that failed with `err` on `device`.

@@ -20,6 +20,8 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   const std::string& device() const { return device_; }
+  // The open descriptor (the keying guard drops the lines through it too).
+  int fd() const { return fd_.fd; }
   SerialIo& io() { return io_; }
   ModemControl& modem_control() { return control_; }
   // How long DTR and RTS stayed as the kernel's open left them (raised), counted from open()

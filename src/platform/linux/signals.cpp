@@ -14,6 +14,10 @@ namespace vela::platform::linux_dev {
 
 namespace {
 
+// The signals whose default action ends the process without a crash (SIGPIPE is ignored).
+constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+
 int g_wake[2] = {-1, -1};
 std::atomic<bool> g_resized{false};
 termios g_saved_modes{};
@@ -44,7 +48,7 @@ void on_fatal(int sig) {
   // Only async-signal-safe calls: terminal modes back, then the screen sequences by hand.
   if (g_tty_fd >= 0) {
     ::tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
-    static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+    static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1049l\r\n";
     [[maybe_unused]] const ssize_t n = ::write(g_tty_fd, kReset, sizeof kReset - 1);
   }
   // SA_RESETHAND put the default action back: dying of the signal keeps the usual status.
@@ -65,10 +69,13 @@ void install_station_signals() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake[0] = g_wake[1] = -1;  // waits then rely on EINTR alone
   }
-  // No SA_RESTART: a blocking call returns with EINTR and the wait looks at the request.
-  set_handler(SIGTERM, on_stop_signal, 0);
-  set_handler(SIGHUP, on_stop_signal, 0);
-  set_handler(SIGINT, on_stop_signal, 0);
+  // No SA_RESTART: a blocking call returns with EINTR and the wait looks at the request. Every
+  // signal whose default action ends the process without a crash takes the same clean way out
+  // (key up, terminal restored, a sentence, status 128 + signal).
+  for (int sig : kStopSignals) set_handler(sig, on_stop_signal, 0);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) set_handler(sig, on_stop_signal, 0);
+  // A trace pipe whose reader went away gives EPIPE on the write, reported after the run.
+  set_handler(SIGPIPE, SIG_IGN, 0);
   set_handler(SIGWINCH, on_resize, 0);
 }
 
@@ -94,7 +101,7 @@ bool take_resize() {
 void install_fatal_restore(const termios& saved, int tty_fd) {
   g_saved_modes = saved;
   g_tty_fd = tty_fd;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     set_handler(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
   }
 }

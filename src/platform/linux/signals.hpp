@@ -6,8 +6,10 @@
 
 namespace vela::platform::linux_dev {
 
-// SIGTERM, SIGHUP and SIGINT request a stop (request_stop); SIGWINCH marks a resize. Each also
-// writes to a wake-up pipe, so a wait that polls wake_fd() returns at once.
+// Every signal whose default action ends the process without a crash (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals, ...) requests a stop (request_stop);
+// SIGPIPE is ignored; SIGWINCH marks a resize. Each handler also writes to a wake-up pipe, so a
+// wait that polls wake_fd() returns at once.
 void install_station_signals();
 // From now on SIGINT is ignored (the break keys of the console).
 void ignore_interrupt_signal();
@@ -16,8 +18,8 @@ int wake_fd();
 void drain_wake();
 // True once after each window size change.
 bool take_resize();
-// On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: put the terminal back in `saved` modes,
-// leave the alternate screen and show the cursor, then die of the same signal.
+// On SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and SIGSYS: put the terminal back in `saved`
+// modes, leave the alternate screen and show the cursor, then die of the same signal.
 void install_fatal_restore(const termios& saved, int tty_fd);
 
 }  // namespace vela::platform::linux_dev

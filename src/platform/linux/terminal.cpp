@@ -90,8 +90,9 @@ Terminal::Terminal(std::string_view title) : curses_(std::make_unique<Curses>())
     colours_ = true;
     sixteen_colours_ = COLORS >= 16;
   }
-  // Title: save the terminal's own (xterm title stack), then set ours.
-  std::string osc = "\x1b[22;0t\x1b]0;";
+  // Title: save the terminal's own (xterm title stack), then set ours; pastes marked (bracketed
+  // paste), so that pasted text is told from typed keys.
+  std::string osc = "\x1b[?2004h\x1b[22;0t\x1b]0;";
   osc += title;
   osc += '\a';
   std::fflush(stdout);
@@ -106,7 +107,7 @@ Terminal::Terminal(std::string_view title) : curses_(std::make_unique<Curses>())
 Terminal::~Terminal() {
   if (!suspended_) ::endwin();
   std::fflush(stdout);
-  write_all(STDOUT_FILENO, "\x1b[23;0t");  // the terminal's title back
+  write_all(STDOUT_FILENO, "\x1b[?2004l\x1b[23;0t");  // pastes unmarked, the title back
   ::delscreen(curses_->screen);
 }
 
@@ -190,12 +191,14 @@ void Terminal::suspend() {
   ::def_prog_mode();
   ::endwin();
   std::fflush(stdout);
+  write_all(STDOUT_FILENO, "\x1b[?2004l");  // the command gets pastes as the terminal sends them
   suspended_ = true;
 }
 
 void Terminal::resume() {
   if (!suspended_) return;
   ::reset_prog_mode();
+  write_all(STDOUT_FILENO, "\x1b[?2004h");
   suspended_ = false;
   ::clearok(curscr, TRUE);
   full_repaint_ = true;

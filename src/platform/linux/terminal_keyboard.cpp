@@ -42,12 +42,56 @@ Nanos TerminalKeyboard::now() {
 
 void TerminalKeyboard::take_decoded(Nanos at) {
   for (DecodedKey& key : decoder_.take()) {
+    if (key.paste != DecodedKey::Paste::kNone) {
+      in_paste_ = key.paste == DecodedKey::Paste::kStart;
+      paste_taken_ = in_paste_ && prompts_open_ > 0;
+      continue;
+    }
+    if (in_paste_) {
+      // A paste gives a prompt its first line, line end included, and nothing more.
+      if (!paste_taken_) continue;
+      if (key.codes.size() == 1 && (key.codes[0] == kEnter || key.codes[0] == '\n')) {
+        paste_taken_ = false;
+      }
+      for (int code : key.codes) queue_.push_back(code);
+      continue;
+    }
     if (key.arrow != DecodedKey::Arrow::kNone) {
       const auto side = key.arrow == DecodedKey::Arrow::kLeft ? ArrowShifts::Side::kLeft
                                                               : ArrowShifts::Side::kRight;
       if (!arrows_.arrow(side, key.shifted, at)) continue;  // stands for a held shift
     }
     for (int code : key.codes) queue_.push_back(code);
+  }
+}
+
+void TerminalKeyboard::line_wanted(bool wanted) {
+  prompts_open_ += wanted ? 1 : -1;
+  if (prompts_open_ == 0 && in_paste_) drop_rest_of_paste();
+}
+
+void TerminalKeyboard::drop_rest_of_paste() {
+  // A terminal that never sends the paste's end mark: the paste ends after this much silence.
+  constexpr int kPasteSilenceMillis = 200;
+  while (in_paste_ && !end_of_input_ && stop_requested() == 0) {
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd() >= 0 ? 2 : 1, kPasteSilenceMillis);
+    if (ready == 0) {
+      in_paste_ = false;
+      break;
+    }
+    if (ready < 0) continue;  // EINTR: look at the stop request again
+    if (fds[1].revents & POLLIN) drain_wake();
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      last_byte_ = now();
+      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+      take_decoded(last_byte_);  // keys after the end mark are kept
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      end_of_input_ = true;
+    }
   }
 }
 

@@ -30,6 +30,10 @@ class TerminalKeyboard : public Keyboard {
   Shifts shifts() override;
   void idle() override;
   void ignore_break_keys() override;
+  // When the last prompt closes in the middle of a paste, the rest of the paste is read and
+  // dropped at once: what runs next (a command reading its closing key straight from the
+  // terminal) must not take it as keys.
+  void line_wanted(bool wanted) override;
 
  private:
   // Reads what is pending, waiting at most timeout_ms for something to arrive (-1: until
@@ -37,6 +41,8 @@ class TerminalKeyboard : public Keyboard {
   // key is left in the queue.
   void pump(int timeout_ms);
   void take_decoded(Nanos now);
+  // Reads and drops the rest of a paste; never throws (called when a prompt closes).
+  void drop_rest_of_paste();
   static Nanos now();
 
   std::function<void()> paint_;
@@ -47,6 +53,9 @@ class TerminalKeyboard : public Keyboard {
   Nanos last_byte_{0};
   bool end_of_input_ = false;
   bool linux_console_ = false;
+  int prompts_open_ = 0;      // while above 0, a paste may give a prompt its first line
+  bool in_paste_ = false;     // between the terminal's paste marks
+  bool paste_taken_ = false;  // the paste's keys go to the queue (until its first line end)
 };
 
 }  // namespace vela::platform::linux_dev

@@ -3,6 +3,7 @@
 // SimModemControl instead).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/modem_control.hpp"
@@ -11,11 +12,12 @@ namespace vela::platform::sim {
 
 class UnwiredModemControl : public ModemControl {
  public:
-  void write_mcr(uint8_t value) override { value_ = value; }
-  uint8_t value() const { return value_; }
+  // Safe from two threads (the station and the watchdog's cut).
+  void write_mcr(uint8_t value) override { value_.store(value); }
+  uint8_t value() const { return value_.load(); }
 
  private:
-  uint8_t value_ = kMcrKeyUp;
+  std::atomic<uint8_t> value_{kMcrKeyUp};
 };
 
 }  // namespace vela::platform::sim

@@ -5,11 +5,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/linux/signals.hpp"
+#include "platform/linux/stop_request.hpp"
 #include "platform/station_exit.hpp"
 
 namespace vela::platform::linux_dev {
@@ -136,6 +145,76 @@ TEST_F(ProcessShellTest, EndOfInputAtTheClosingKeyEndsTheRunWithTheScreenBack) {
   } catch (const StationExit& e) {
     EXPECT_EQ(e.status, kExitEndOfInput);
   }
+  EXPECT_EQ(screen_.resumes, 1);
+}
+
+TEST_F(ProcessShellTest, CommandsRunAtNormalPriorityWhenTheKeyingHasRealTime) {
+  sched_param fifo{};
+  fifo.sched_priority = 10;
+  if (::sched_setscheduler(0, SCHED_FIFO, &fifo) != 0) {
+    GTEST_SKIP() << "no real-time priority for this process";
+  }
+  // Field 41 of /proc/PID/stat is the scheduling policy (0: SCHED_OTHER, 1: SCHED_FIFO), and
+  // field 18 the priority as the kernel counts it (20 for nice 0 at SCHED_OTHER).
+  press("xx");
+  shell_.system("cut -d' ' -f18,41 /proc/$$/stat", "FIN");
+  shell_.run({"sh", "-c", "cut -d' ' -f18,41 /proc/$$/stat"}, "FIN");
+  sched_param normal{};
+  ASSERT_EQ(::sched_setscheduler(0, SCHED_OTHER, &normal), 0);
+  EXPECT_EQ(output(), "20 0\nFIN20 0\nFIN");
+}
+
+TEST_F(ProcessShellTest, AnEmptyPathFindsTheSystemsProgramsNeverTheCurrentFolders) {
+  // Fixture: a folder holding programs named like the system's, made current.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vela_path_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"printf", "sh"}) {
+    std::ofstream(folder / name) << "#!/bin/sh\necho planted\n";
+    std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  const char* saved = std::getenv("PATH");
+  const std::string saved_path = saved ? saved : "";
+  std::filesystem::current_path(folder);
+  for (const char* empty : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+    if (empty) {
+      ::setenv("PATH", empty, 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+    press("xx");
+    shell_.run({"printf", "[%s]", "ok"}, "FIN");
+    // The shell's own commands get the standard path too.
+    shell_.system("printf '<%s>' \"$PATH\" | grep -c /bin", "FIN");
+  }
+  std::filesystem::current_path(here);
+  ::setenv("PATH", saved_path.c_str(), 1);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(output(), "[ok]FIN1\nFIN[ok]FIN1\nFIN");
+}
+
+TEST_F(ProcessShellTest, ACommandThatIgnoresTheStopIsKilledAfterAShortGrace) {
+  struct Guard {
+    ~Guard() { clear_stop_request(); }
+  } guard;
+  install_station_signals();
+  // The stop signal comes while the command runs, and lands on a thread that is not the one
+  // waiting for the command.
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds{300});
+    ::kill(::getpid(), SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    shell_.system("trap '' TERM; exec sleep 120", "FIN");
+    ADD_FAILURE() << "the stop request was not passed on";
+  } catch (const StationExit& e) {
+    EXPECT_EQ(e.status, kExitSignalBase + SIGTERM);
+  }
+  stopper.join();
+  // Killed, not waited for: far below the command's own two minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{60});
   EXPECT_EQ(screen_.resumes, 1);
 }
 
