@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config git libgtest-dev libgmock-dev
-  libncurses-dev libasound2-dev libsndfile1-dev tmux clang libclang-rt-14-dev clang-format
+  libncurses-dev libasound2-dev libsndfile1-dev libsoxr-dev tmux clang libclang-rt-14-dev clang-format
   util-linux grep alsa-utils)
 missing=()
 for p in "${packages[@]}"; do

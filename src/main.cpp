@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", vela::app::kVersion);
     return 0;
   }
-  if (!options.analyse.empty()) return vela::app::analyse(options.analyse);
+  if (!options.analyse.empty()) {
+    return vela::app::analyse(options.analyse, options.format, options.analyse_channel);
+  }
   return vela::app::run(options);
 }

@@ -16,16 +16,20 @@ constexpr char kUsage[] =
     "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
     "  --trace-keying FICHIER  chaque changement de la ligne de manipulation noté dans FICHIER\n"
     "  --rx SOURCE          réception : serial (DSR du port, par défaut avec --port), audio ou\n"
-    "                       alsa:PERIPHERIQUE (carte son), wav:FICHIER (fichier son joué en temps\n"
-    "                       réel), sim (station simulée, par défaut sans --port)\n"
+    "                       alsa:PERIPHERIQUE (carte son), wav:FICHIER[:left|right|mix] (fichier\n"
+    "                       son joué en temps réel, voie gauche, droite ou mélange), sim (station\n"
+    "                       simulée, par défaut sans --port)\n"
     "  --tx audio           la manipulation fait aussi sonner une tonalité de 1000 Hz sur la "
     "carte\n"
     "                       son (ou --tx alsa:PERIPHERIQUE) ; DTR reste manipulé\n"
-    "  --analyse FICHIER    analyse un fichier son : changements, tonalité, salves\n"
+    "  --analyse FICHIER[:left|right|mix]  analyse un fichier son : changements, tonalité,\n"
+    "                       et pour chaque salve début, durée, tonalité, S/B et vitesse\n"
+    "  --format text|tsv    sortie de --analyse : texte, ou une ligne par salve séparée par\n"
+    "                       des tabulations (start_s length_ms tone_hz snr_db lpm)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n";
 
-enum LongOnly : int { kSim = 256, kPort, kTraceKeying, kRx, kTx, kAnalyse };
+enum LongOnly : int { kSim = 256, kPort, kTraceKeying, kRx, kTx, kAnalyse, kFormat };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -36,6 +40,7 @@ constexpr option kLongOptions[] = {
     {"rx", required_argument, nullptr, kRx},
     {"tx", required_argument, nullptr, kTx},
     {"analyse", required_argument, nullptr, kAnalyse},
+    {"format", required_argument, nullptr, kFormat},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -52,9 +57,22 @@ std::string missing_value(int option) {
       return "--tx demande audio ou alsa:PERIPHERIQUE.";
     case kAnalyse:
       return "--analyse demande un fichier son, par exemple --analyse ping.wav.";
+    case kFormat:
+      return "--format demande text ou tsv.";
     default:
       return "une option demande une valeur (voir vela --help).";
   }
+}
+
+// A sound file's name with an optional ":left", ":right" or ":mix" after it.
+void file_and_channel(std::string_view value, std::string& file,
+                      platform::linux_dev::ChannelUse& channel) {
+  const size_t colon = value.rfind(':');
+  if (colon != std::string_view::npos && colon > 0 &&
+      platform::linux_dev::parse_channel_use(value.substr(colon + 1), channel)) {
+    value = value.substr(0, colon);
+  }
+  file = std::string(value);
 }
 
 bool alsa_name(std::string_view value, std::string& device) {
@@ -113,7 +131,16 @@ Options parse_options(int argc, char** argv, const char* env_port) {
         if (*optarg == '\0') {
           o.error = missing_value(kAnalyse);
         } else {
-          o.analyse = optarg;
+          file_and_channel(optarg, o.analyse, o.analyse_channel);
+        }
+        break;
+      case kFormat:
+        if (std::string_view(optarg) == "tsv") {
+          o.format = AnalysisFormat::kTsv;
+        } else if (std::string_view(optarg) == "text") {
+          o.format = AnalysisFormat::kText;
+        } else {
+          o.error = "--format « " + std::string(optarg) + " » inconnu : donner text ou tsv.";
         }
         break;
       case ':':
@@ -139,7 +166,7 @@ bool parse_rx(std::string_view value, RxChoice& out, std::string& error) {
     out.kind = RxChoice::Kind::kAlsa;
   } else if (value.starts_with("wav:") && value.size() > 4) {
     out.kind = RxChoice::Kind::kFile;
-    out.name = std::string(value.substr(4));
+    file_and_channel(value.substr(4), out.name, out.channel);
   } else if (value == "serial") {
     out.kind = RxChoice::Kind::kSerial;
   } else if (value == "sim") {

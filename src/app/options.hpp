@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/sound_analysis.hpp"
+#include "platform/linux/sound_file_source.hpp"
+
 namespace vela::app {
 
 inline constexpr char kVersion[] = "VELA 3.0";
@@ -19,6 +22,8 @@ struct RxChoice {
   };
   Kind kind = Kind::kDefault;
   std::string name;  // the ALSA device or the file
+  // Which channel of a file is heard: "wav:FILE:left", ":right" or ":mix" (the default).
+  platform::linux_dev::ChannelUse channel = platform::linux_dev::ChannelUse::kMix;
 };
 
 struct TxChoice {
@@ -32,6 +37,8 @@ struct Options {
   RxChoice rx;
   TxChoice tx;
   std::string analyse;
+  platform::linux_dev::ChannelUse analyse_channel = platform::linux_dev::ChannelUse::kMix;
+  AnalysisFormat format = AnalysisFormat::kText;  // --format text|tsv
   bool help = false;
   bool version = false;
   std::string error;  // a French sentence when the command line is wrong

@@ -28,7 +28,7 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_receive_line(const RxChoi
       source = AlsaCaptureSource::open(choice.name, clock, sentence);
       break;
     case RxChoice::Kind::kFile:
-      source = SoundFileSource::open(choice.name, &clock, sentence);
+      source = SoundFileSource::open(choice.name, &clock, sentence, choice.channel);
       break;
     case RxChoice::Kind::kDefault:
     case RxChoice::Kind::kSim: {
