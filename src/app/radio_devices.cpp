@@ -42,7 +42,10 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_receive_line(const RxChoi
       break;
   }
   if (!source) return nullptr;
-  return std::make_unique<platform::AudioReceiveLine>(std::move(source));
+  // A file waits for the station to be ready: played before, its start would be lost.
+  const bool recording = choice.kind == RxChoice::Kind::kFile;
+  return std::make_unique<platform::AudioReceiveLine>(std::move(source),
+                                                      platform::ComparatorSettings{}, recording);
 }
 
 }  // namespace vela::app

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/common/audio_line_feed.hpp"
 #include "platform/dsp/comparator.hpp"
 #include "platform/station_exit.hpp"
 #include "platform/types.hpp"
@@ -31,14 +32,12 @@ std::optional<SoundAnalysis> analyse_sound_file(const std::string& path, std::st
   a.seconds = static_cast<double>(source->frames()) / a.rate;
 
   Comparator comparator(source->rate());
-  std::vector<float> block;
-  Nanos first{0};
-  while (!comparator.floor_settled() && source->read(block, first)) comparator.learn_floor(block);
-  if (!source->rewind()) {
+  if (!platform::measure_floor_ahead(*source, comparator)) {
     sentence = platform::linux_dev::sound_file_sentence(path, "retour au début impossible");
     return std::nullopt;
   }
-  comparator.restart();
+  std::vector<float> block;
+  Nanos first{0};
 
   BurstFinder finder;
   std::vector<Nanos> changes;

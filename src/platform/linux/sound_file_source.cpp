@@ -138,6 +138,21 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
     started_ = true;
     start_ = pacer_ ? pacer_->now() : Nanos{0};
   }
+  if (!next_block(samples)) return false;
+  const auto at = [this](int64_t frame) {
+    return start_ + Nanos{frame * 1'000'000'000 / static_cast<int64_t>(rate_)};
+  };
+  first_sample_time = at(position_);
+  position_ += static_cast<int64_t>(samples.size());
+  // In real time a block is complete once its last sample has been heard.
+  return !pacer_ || pacer_->wait_until(at(position_));
+}
+
+bool SoundFileSource::read_ahead(std::vector<float>& samples) {
+  return !stopped_ && next_block(samples);
+}
+
+bool SoundFileSource::next_block(std::vector<float>& samples) {
   samples.clear();
   // The resampler holds back its filter's length before it gives anything: read on until it
   // does, then let it give out what it holds once the file has ended.
@@ -181,13 +196,7 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
     }
     samples.resize(out);
   }
-  const auto at = [this](int64_t frame) {
-    return start_ + Nanos{frame * 1'000'000'000 / static_cast<int64_t>(rate_)};
-  };
-  first_sample_time = at(position_);
-  position_ += static_cast<int64_t>(samples.size());
-  // In real time a block is complete once its last sample has been heard.
-  return !pacer_ || pacer_->wait_until(at(position_));
+  return true;
 }
 
 bool SoundFileSource::rewind() {

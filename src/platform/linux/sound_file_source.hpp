@@ -51,8 +51,8 @@ class SoundFileSource : public AudioSource {
   void stop() override;
   std::string status() const override;
 
-  // Back to the file's first sample, its time 0 again (the analysis reads a file twice).
-  bool rewind();
+  bool read_ahead(std::vector<float>& samples) override;
+  bool rewind() override;
 
   uint32_t file_rate() const { return file_rate_; }
   int channels() const { return channels_; }
@@ -65,6 +65,8 @@ class SoundFileSource : public AudioSource {
                   int channels, int64_t frames, ChannelUse use);
   // Reads and down-mixes the next block of the file into mono_; false at its end.
   bool read_file_block();
+  // The next block of mono samples at rate_, resampled; false at the end.
+  bool next_block(std::vector<float>& samples);
   void end_with(std::string sentence);
 
   sf_private_tag* file_;
