@@ -22,10 +22,11 @@ constexpr char kUsage[] =
     "  --tx audio           la manipulation fait aussi sonner une tonalité de 1000 Hz sur la "
     "carte\n"
     "                       son (ou --tx alsa:PERIPHERIQUE) ; DTR reste manipulé\n"
-    "  --analyse FICHIER[:left|right|mix]  analyse un fichier son : changements, tonalité,\n"
-    "                       et pour chaque salve début, durée, tonalité, S/B et vitesse\n"
-    "  --format text|tsv    sortie de --analyse : texte, ou une ligne par salve séparée par\n"
-    "                       des tabulations (start_s length_ms tone_hz snr_db lpm)\n"
+    "  --analyse FICHIER[:left|right|mix]\n"
+    "                       analyse un fichier son : changements, tonalité, et pour\n"
+    "                       chaque salve début, durée, tonalité, S/B et vitesse\n"
+    "  --format text|tsv    sortie de --analyse : texte, ou une ligne par salve\n"
+    "                       (start_s length_ms tone_hz snr_db lpm, tabulations)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n";
 

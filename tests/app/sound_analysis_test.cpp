@@ -1,10 +1,8 @@
-// Tests of the sound-file analysis: changes, tone and bursts of a file written by the test, the
-// report's lines, and a bad file.
+// Tests of the sound-file analysis: changes, tone and bursts of files written by the test (a ping
+// at the start or after digital silence, any rate, format and channel), the reports and a bad file.
 #include "app/sound_analysis.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "support/soundcard_files.hpp"
 #include "support/soundcard_signals.hpp"
@@ -16,6 +14,7 @@ using namespace std::chrono_literals;
 using app::analyse_sound_file;
 using platform::Mark;
 using platform::Nanos;
+using platform::linux_dev::ChannelUse;
 
 TEST(SoundAnalysis, FindsTheChangesTheToneAndTheBursts) {
   // Three bursts of "K" (dash dot dash, 6 ms dots) at 1200 Hz, 20 dB above the noise.
@@ -84,18 +83,6 @@ TEST(SoundAnalysis, SilenceHasNoToneAndABadFileIsNamed) {
   EXPECT_FALSE(analyse_sound_file(dir.file("absent.wav"), sentence));
   EXPECT_NE(sentence.find("absent.wav"), std::string::npos);
 }
-
-}  // namespace
-}  // namespace vela::testing
-
-namespace vela::testing {
-namespace {
-
-using namespace std::chrono_literals;
-using app::analyse_sound_file;
-using platform::Mark;
-using platform::Nanos;
-using platform::linux_dev::ChannelUse;
 
 // "QQ1QQ QQ0QQ 26 26" at 1000 letters a minute starting at `at`.
 std::vector<Mark> text_at(Nanos at, Nanos* length = nullptr) {
