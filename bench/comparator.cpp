@@ -141,6 +141,52 @@ void timing(uint32_t rate, double hz, double snr_db, double edge_ms = 0) {
       100.0 * matched / static_cast<double>(r.crossings_s.size()), off);
 }
 
+// Share of the true zero crossings inside the marks that the comparator finds, for a tone
+// whose SNR is counted in 2.5 kHz: keyed at a steady level, and as meteor pings (5 ms rise,
+// exponential decay of 0.4 s, 30 % flutter at 12 Hz; the SNR at the ping's peak).
+void share_found(double snr_db, bool meteor) {
+  size_t truth = 0, found = 0, off = 0;
+  const int runs = meteor ? 12 : 1;
+  for (int run = 0; run < runs; ++run) {
+    const Nanos total = meteor ? 3s : 60s;
+    std::vector<Mark> marks;
+    if (meteor) {
+      for (const Mark& m : vela::morse_marks("QQ1QQ QQ0QQ 26 26 QQ1QQ", 6ms)) {
+        marks.push_back({m.start + 1s, m.end + 1s});
+      }
+    } else {
+      marks = text_every_few_seconds(total);
+    }
+    KeyedTone k;
+    k.snr_db = snr_db;
+    k.snr_band_hz = 2500;
+    k.seed = static_cast<uint32_t>(run + 1);
+    if (meteor) {
+      k.ping_s = 1.0;
+      k.rise_s = 0.005;
+      k.decay_s = 0.4;
+      k.flutter_hz = 12;
+      k.flutter_depth = 0.3;
+    }
+    const Rendered r = vela::testing::render_keyed(k, marks, total);
+    Comparator c(k.rate);
+    const auto changes = vela::testing::compare(c, r.samples, k.rate / 200);
+    truth += r.crossings_s.size();
+    for (Nanos t : changes) {
+      if (vela::testing::to_nearest_crossing(r.crossings_s, to_s(t)) < 0.25 / k.tone_hz) {
+        ++found;
+      } else {
+        ++off;
+      }
+    }
+  }
+  std::printf(
+      "  %-7s %4.0f dB in 2.5 kHz: %5.1f %% of the crossings in the marks found, %zu "
+      "changes off them\n",
+      meteor ? "meteor" : "steady", snr_db,
+      100.0 * static_cast<double>(found) / static_cast<double>(truth), off);
+}
+
 }  // namespace
 
 int main() {
@@ -156,5 +202,9 @@ int main() {
   timing(48000, 730, 20);
   timing(8000, 1000, 20);
   timing(48000, 1000, 20, 1.0);
+  std::printf("\nCrossings found at low signal-to-noise ratios (1000 Hz, 48 kHz):\n");
+  for (bool meteor : {false, true}) {
+    for (double snr : {20.0, 10.0, 6.0, 3.0}) share_found(snr, meteor);
+  }
   return 0;
 }

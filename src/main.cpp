@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.list) return vela::app::list_devices();
-  if (!options.analyse.empty()) return vela::app::analyse(options.analyse);
+  if (!options.analyse.empty()) {
+    return vela::app::analyse(options.analyse, options.format, options.analyse_channel,
+                              options.plot);
+  }
   return vela::app::run(options);
 }

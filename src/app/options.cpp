@@ -25,11 +25,18 @@ constexpr char kUsage[] =
     "  --sim                périphériques simulés, rien n'est manipulé (par défaut sans port)\n"
     "  --trace-keying FICHIER  chaque changement de la ligne de manipulation noté dans FICHIER\n"
     "  --rx SOURCE          réception : serial (DSR du port, par défaut avec --port), audio ou\n"
-    "                       alsa:PERIPHERIQUE (carte son), wav:FICHIER (fichier son joué en temps\n"
-    "                       réel), sim (station simulée, par défaut sans --port)\n"
+    "                       alsa:PERIPHERIQUE (carte son), wav:FICHIER[:left|right|mix] (fichier\n"
+    "                       son joué en temps réel, voie gauche, droite ou mélange), sim (station\n"
+    "                       simulée, par défaut sans --port)\n"
     "  --tx audio           la manipulation fait aussi sonner une tonalité sur la carte son\n"
     "                       (ou --tx alsa:PERIPHERIQUE) ; la ligne de manipulation reste\n"
-    "  --analyse FICHIER    analyse un fichier son : changements, tonalité, salves\n"
+    "  --analyse FICHIER[:left|right|mix]\n"
+    "                       analyse un fichier son : changements, tonalité, et pour chaque\n"
+    "                       salve début, durée, tonalité, S/B, vitesse et texte lu\n"
+    "  --format text|tsv    sortie de --analyse : texte, ou une ligne par salve\n"
+    "                       (start_s length_ms tone_hz snr_db lpm text, tabulations)\n"
+    "  --plot IMAGE.png     avec --analyse : l'image de chaque salve (spectre, enveloppe,\n"
+    "                       signes et caractères lus), IMAGE-2.png... pour les suivantes\n"
     "  --list               les ports série et les cartes son de cette machine\n"
     "  --config FICHIER     fichier de réglages (par défaut ~/.config/vela/vela.conf)\n"
     "\n"
@@ -81,6 +88,8 @@ enum LongOnly : int {
   kToneLevel,
   kSpeaker,
   kClock,
+  kFormat,
+  kPlot,
   kMessage,  // kMessage + i: the template of the built-in message kTouchesModeles[i]
 };
 
@@ -107,6 +116,8 @@ constexpr option kLongOptions[] = {
     {"tone_level_db", required_argument, nullptr, kToneLevel},
     {"speaker", required_argument, nullptr, kSpeaker},
     {"clock", required_argument, nullptr, kClock},
+    {"format", required_argument, nullptr, kFormat},
+    {"plot", required_argument, nullptr, kPlot},
     {"message_t", required_argument, nullptr, kMessage + 0},
     {"message_a", required_argument, nullptr, kMessage + 1},
     {"message_e", required_argument, nullptr, kMessage + 2},
@@ -119,7 +130,8 @@ constexpr option kLongOptions[] = {
 
 // Settings that only make sense for one run, never in the file.
 bool command_line_only(int code) {
-  return code == 'h' || code == 'V' || code == kAnalyse || code == kConfig || code == kList;
+  return code == 'h' || code == 'V' || code == kAnalyse || code == kConfig || code == kList ||
+         code == kFormat || code == kPlot;
 }
 
 // The PTT lead and tail default to what a relay-switched transceiver needs.
@@ -139,6 +151,10 @@ std::string missing_value(int option) {
       return "--tx demande audio ou alsa:PERIPHERIQUE.";
     case kAnalyse:
       return "--analyse demande un fichier son, par exemple --analyse ping.wav.";
+    case kFormat:
+      return "--format demande text ou tsv.";
+    case kPlot:
+      return "--plot demande le nom de l'image, par exemple --plot ping.png.";
     default:
       return "une option demande une valeur (voir vela --help).";
   }
@@ -154,6 +170,17 @@ bool alsa_name(std::string_view value, std::string& device) {
     return true;
   }
   return false;
+}
+
+// A sound file's name with an optional ":left", ":right" or ":mix" after it.
+void file_and_channel(std::string_view value, std::string& file,
+                      platform::linux_dev::ChannelUse& channel) {
+  const size_t colon = value.rfind(':');
+  if (colon != std::string_view::npos && colon > 0 &&
+      platform::linux_dev::parse_channel_use(value.substr(colon + 1), channel)) {
+    value = value.substr(0, colon);
+  }
+  file = std::string(value);
 }
 
 // One setting by its option code; `value` is the option's argument ("" for a flag).
@@ -189,7 +216,23 @@ void apply_option(Options& o, int code, const std::string& value, bool& sim) {
       if (value.empty()) {
         error = missing_value(kAnalyse);
       } else {
-        o.analyse = value;
+        file_and_channel(value, o.analyse, o.analyse_channel);
+      }
+      break;
+    case kFormat:
+      if (value == "tsv") {
+        o.format = AnalysisFormat::kTsv;
+      } else if (value == "text") {
+        o.format = AnalysisFormat::kText;
+      } else {
+        error = "--format « " + value + " » inconnu : donner text ou tsv.";
+      }
+      break;
+    case kPlot:
+      if (value.empty()) {
+        error = missing_value(kPlot);
+      } else {
+        o.plot = value;
       }
       break;
     case kConfig:
@@ -375,6 +418,10 @@ Options parse_options(int argc, char** argv, const char* env_port, const char* d
     o.origin[option_name(code)] = "--" + option_name(code);
   }
   if (sim) o.port.clear();
+  if (!o.plot.empty() && o.analyse.empty()) {
+    o.error = "--plot va avec --analyse FICHIER, par exemple --analyse ping.wav --plot ping.png.";
+    return o;
+  }
   check_together(o);
   return o;
 }
@@ -384,7 +431,7 @@ bool parse_rx(std::string_view value, RxChoice& out, std::string& error) {
     out.kind = RxChoice::Kind::kAlsa;
   } else if (value.starts_with("wav:") && value.size() > 4) {
     out.kind = RxChoice::Kind::kFile;
-    out.name = std::string(value.substr(4));
+    file_and_channel(value.substr(4), out.name, out.channel);
   } else if (value == "serial") {
     out.kind = RxChoice::Kind::kSerial;
   } else if (value == "sim") {

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/sound_analysis.hpp"
 #include "platform/common/keying_lines.hpp"
+#include "platform/linux/sound_file_source.hpp"
 #include "station/reglages.hpp"
 
 namespace vela::app {
@@ -23,6 +25,8 @@ struct RxChoice {
   };
   Kind kind = Kind::kDefault;
   std::string name;  // the ALSA device or the file
+  // Which channel of a file is heard: "wav:FILE:left", ":right" or ":mix" (the default).
+  platform::linux_dev::ChannelUse channel = platform::linux_dev::ChannelUse::kMix;
 };
 
 struct TxChoice {
@@ -38,6 +42,9 @@ struct Options {
   RxChoice rx;
   TxChoice tx;
   std::string analyse;
+  platform::linux_dev::ChannelUse analyse_channel = platform::linux_dev::ChannelUse::kMix;
+  AnalysisFormat format = AnalysisFormat::kText;  // --format text|tsv
+  std::string plot;  // --plot IMAGE.png: the pictures of the bursts of --analyse
   bool help = false;
   bool version = false;
   bool list = false;

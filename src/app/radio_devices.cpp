@@ -28,7 +28,7 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_receive_line(const RxChoi
       source = AlsaCaptureSource::open(choice.name, clock, sentence);
       break;
     case RxChoice::Kind::kFile:
-      source = SoundFileSource::open(choice.name, &clock, sentence);
+      source = SoundFileSource::open(choice.name, &clock, sentence, choice.channel);
       break;
     case RxChoice::Kind::kDefault:
     case RxChoice::Kind::kSim: {
@@ -42,7 +42,10 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_receive_line(const RxChoi
       break;
   }
   if (!source) return nullptr;
-  return std::make_unique<platform::AudioReceiveLine>(std::move(source));
+  // A file waits for the station to be ready: played before, its start would be lost.
+  const bool recording = choice.kind == RxChoice::Kind::kFile;
+  return std::make_unique<platform::AudioReceiveLine>(std::move(source),
+                                                      platform::ComparatorSettings{}, recording);
 }
 
 }  // namespace vela::app

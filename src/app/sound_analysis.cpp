@@ -1,88 +1,76 @@
-// Analysis of a sound file: comparator, capture entries, tone estimate, bursts, and the report.
+// Analysis of a sound file: the floor measured first, then the comparator and the burst
+// summaries block by block, and the two reports (French text, tab-separated values).
 #include "app/sound_analysis.hpp"
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 
+#include "app/burst_reading.hpp"
+#include "platform/common/audio_line_feed.hpp"
 #include "platform/dsp/comparator.hpp"
-#include "platform/linux/sound_file_source.hpp"
 #include "platform/station_exit.hpp"
 #include "platform/types.hpp"
 
 namespace vela::app {
 
+using platform::BurstFinder;
 using platform::Comparator;
-using platform::kTimerStepsPerSecond;
 using platform::Nanos;
-using platform::timer_count_at;
-using platform::timer_steps_duration;
+using platform::ToneLevel;
+using platform::linux_dev::ChannelUse;
 using platform::linux_dev::SoundFileSource;
 
-namespace {
-
-// Capture entries of tones from about 300 Hz up: half-periods shorter than this many steps.
-constexpr uint16_t kLongestHalfPeriod = 4000;
-
-double seconds_of(Nanos t) {
-  return std::chrono::duration<double>(t).count();
-}
-
-}  // namespace
-
-std::optional<SoundAnalysis> analyse_sound_file(const std::string& path, std::string& sentence) {
-  auto source = SoundFileSource::open(path, nullptr, sentence);
+std::optional<SoundAnalysis> analyse_sound_file(const std::string& path, std::string& sentence,
+                                                ChannelUse use) {
+  auto source = SoundFileSource::open(path, nullptr, sentence, use);
   if (!source) return std::nullopt;
   SoundAnalysis a;
   a.path = path;
-  a.rate = source->rate();
+  a.rate = source->file_rate();
   a.channels = source->channels();
+  a.channel = source->channel_text();
   a.seconds = static_cast<double>(source->frames()) / a.rate;
 
-  Comparator comparator(a.rate);
+  Comparator comparator(source->rate());
+  if (!platform::measure_floor_ahead(*source, comparator)) {
+    sentence = platform::linux_dev::sound_file_sentence(path, "retour au début impossible");
+    return std::nullopt;
+  }
   std::vector<float> block;
-  std::vector<Nanos> changes;
   Nanos first{0};
-  while (source->read(block, first)) comparator.process(block, first, changes);
-  a.changes = changes.size();
 
-  // The capture's arithmetic: the timer count at each change, and the count's fall since the
-  // previous change, modulo one turn.
-  std::vector<uint16_t> half_periods;
-  uint16_t previous = 0;
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const uint16_t count = timer_count_at(changes[i]);
-    const auto entry = static_cast<uint16_t>(previous - count);
-    previous = count;
-    // A long silence wraps the count: only an entry whose real interval is short is a
-    // half-period.
-    if (i > 0 && changes[i] - changes[i - 1] < timer_steps_duration(kLongestHalfPeriod) &&
-        entry > 0) {
-      half_periods.push_back(entry);
-    }
+  BurstFinder finder;
+  std::vector<Nanos> changes;
+  std::vector<ToneLevel> levels;
+  while (source->read(block, first)) {
+    changes.clear();
+    levels.clear();
+    comparator.process(block, first, changes, &levels);
+    for (size_t i = 0; i < changes.size(); ++i) finder.add(changes[i], levels[i]);
   }
-  if (!half_periods.empty()) {
-    const auto mid = half_periods.begin() + static_cast<std::ptrdiff_t>(half_periods.size() / 2);
-    std::nth_element(half_periods.begin(), mid, half_periods.end());
-    a.tone_hz = static_cast<double>(kTimerStepsPerSecond) / (2.0 * *mid);
-  }
-
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const double t = seconds_of(changes[i]);
-    if (a.bursts.empty() || t - a.bursts.back().end_s > kBurstGapSeconds) {
-      a.bursts.push_back({t, t, 0});
-    }
-    a.bursts.back().end_s = t;
-    ++a.bursts.back().changes;
+  finder.finish();
+  a.changes = finder.changes();
+  a.tone_hz = finder.tone_hz();
+  const auto frame_at = [&a](double s) {
+    return std::clamp<int64_t>(std::llround(s * a.rate), 0,
+                               static_cast<int64_t>(std::llround(a.seconds * a.rate)));
+  };
+  for (const platform::Burst& b : finder.bursts()) {
+    SoundBurst sb;
+    static_cast<platform::Burst&>(sb) = b;
+    sb.first_frame = frame_at(b.start_s);
+    sb.end_frame = frame_at(b.end_s) + 1;
+    a.bursts.push_back(sb);
   }
   return a;
 }
 
 std::string format_analysis(const SoundAnalysis& a) {
   std::string out;
-  char line[200];
-  std::snprintf(line, sizeof line, "Fichier : %s (%u Hz, %d voie%s, %.3f s)\n", a.path.c_str(),
-                a.rate, a.channels, a.channels > 1 ? "s" : "", a.seconds);
+  char line[300];
+  std::snprintf(line, sizeof line, "Fichier : %s (%u Hz, %d voie%s, %s, %.3f s)\n", a.path.c_str(),
+                a.rate, a.channels, a.channels > 1 ? "s" : "", a.channel.c_str(), a.seconds);
   out += line;
   std::snprintf(line, sizeof line, "Changements : %llu\n",
                 static_cast<unsigned long long>(a.changes));
@@ -98,22 +86,58 @@ std::string format_analysis(const SoundAnalysis& a) {
   out += line;
   for (size_t i = 0; i < a.bursts.size(); ++i) {
     const SoundBurst& b = a.bursts[i];
-    std::snprintf(line, sizeof line, "  %zu : de %.3f s à %.3f s (%.0f ms), %llu changements\n",
+    std::snprintf(line, sizeof line,
+                  "  %zu : de %.3f s à %.3f s (%.0f ms), %llu changements, %.0f Hz, "
+                  "S/B %.1f dB, %.0f lettres/min\n",
                   i + 1, b.start_s, b.end_s, (b.end_s - b.start_s) * 1e3,
-                  static_cast<unsigned long long>(b.changes));
+                  static_cast<unsigned long long>(b.changes), b.tone_hz, b.snr_db, b.lpm);
     out += line;
+    out += "      texte : " +
+           (b.reading.text.empty() ? std::string("(rien de lisible)") : b.reading.text) + "\n";
   }
   return out;
 }
 
-int analyse(const std::string& path) {
+std::string format_analysis_tsv(const SoundAnalysis& a) {
+  std::string out = "start_s\tlength_ms\ttone_hz\tsnr_db\tlpm\ttext\n";
+  char line[200];
+  for (const SoundBurst& b : a.bursts) {
+    std::snprintf(line, sizeof line, "%.3f\t%.0f\t%.1f\t%.1f\t%.0f\t", b.start_s,
+                  (b.end_s - b.start_s) * 1e3, b.tone_hz, b.snr_db, b.lpm);
+    out += line + b.reading.text + "\n";
+  }
+  return out;
+}
+
+bool read_bursts(SoundAnalysis& a, ChannelUse use, std::string& sentence, const std::string& plot,
+                 std::vector<std::string>& pictures) {
+  const std::vector<BurstSound> sounds = read_burst_sounds(a.path, use, a.bursts, sentence);
+  if (sounds.size() != a.bursts.size()) return false;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    if (sounds[i].samples.empty()) continue;
+    a.bursts[i].reading = decode_sound(sounds[i].samples, sounds[i].rate);
+    if (plot.empty()) continue;
+    const std::string file = picture_path(plot, i);
+    if (!draw_ping(picture_of(sounds[i], a.bursts[i].reading), file, sentence)) return false;
+    pictures.push_back(file);
+  }
+  return true;
+}
+
+int analyse(const std::string& path, AnalysisFormat format, ChannelUse use,
+            const std::string& plot) {
   std::string sentence;
-  const auto analysis = analyse_sound_file(path, sentence);
-  if (!analysis) {
+  auto analysis = analyse_sound_file(path, sentence, use);
+  std::vector<std::string> pictures;
+  if (!analysis || !read_bursts(*analysis, use, sentence, plot, pictures)) {
     std::fprintf(stderr, "vela : %s\n", sentence.c_str());
     return platform::kExitDeviceError;
   }
-  std::fputs(format_analysis(*analysis).c_str(), stdout);
+  const std::string report =
+      format == AnalysisFormat::kTsv ? format_analysis_tsv(*analysis) : format_analysis(*analysis);
+  std::fputs(report.c_str(), stdout);
+  for (const std::string& file : pictures)
+    std::fprintf(stderr, "vela : image %s écrite.\n", file.c_str());
   return 0;
 }
 

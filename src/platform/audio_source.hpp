@@ -23,6 +23,12 @@ class AudioSource {
   virtual void stop() = 0;
   // One sentence for the operator when the source ended or failed; empty while all is well.
   virtual std::string status() const = 0;
+
+  // A recording can be looked at before it is played: read_ahead() hands over its next block
+  // at once, rewind() goes back to its first sample (played from time 0 again). Live sources
+  // cannot, and say so.
+  virtual bool read_ahead(std::vector<float>& /*samples*/) { return false; }
+  virtual bool rewind() { return false; }
 };
 
 }  // namespace vela::platform

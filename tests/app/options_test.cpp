@@ -46,6 +46,11 @@ TEST(Options, GnuFormsOfTheOptions) {
   EXPECT_TRUE(o.tx.tone);
   EXPECT_EQ(o.trace_keying, "t.log");
   EXPECT_EQ(parse({"--analyse", "x.wav"}).analyse, "x.wav");
+  const Options tsv = parse({"--analyse", "a:b.wav:right", "--format=tsv"});
+  EXPECT_EQ(tsv.analyse, "a:b.wav");
+  EXPECT_EQ(tsv.analyse_channel, platform::linux_dev::ChannelUse::kRight);
+  EXPECT_EQ(tsv.format, app::AnalysisFormat::kTsv);
+  EXPECT_EQ(parse({"--analyse", "x.wav"}).format, app::AnalysisFormat::kText);
 }
 
 TEST(Options, RefusedCommandLinesSayWhy) {
@@ -61,7 +66,11 @@ TEST(Options, RefusedCommandLinesSayWhy) {
                         Case{{"extra"}, "argument inconnu « extra »"},
                         Case{{"--", "--port"}, "argument inconnu « --port »"},
                         Case{{"--rx", "nowhere"}, "--rx « nowhere » inconnu"},
-                        Case{{"--rx", "serial"}, "--rx serial demande le port série"}}) {
+                        Case{{"--rx", "serial"}, "--rx serial demande le port série"},
+                        Case{{"--format", "csv"}, "--format « csv » inconnu"},
+                        Case{{"--format"}, "--format demande text ou tsv"},
+                        Case{{"--plot", "p.png"}, "--plot va avec --analyse"},
+                        Case{{"--analyse", "x.wav", "--plot"}, "--plot demande le nom"}}) {
     const Options o = parse(c.args);
     EXPECT_NE(o.error.find(c.says), std::string::npos) << c.args[0] << ": " << o.error;
   }
@@ -69,21 +78,29 @@ TEST(Options, RefusedCommandLinesSayWhy) {
 
 TEST(RadioOptions, ReceiveSources) {
   using Kind = RxChoice::Kind;
+  using platform::linux_dev::ChannelUse;
   struct Case {
     const char* value;
     Kind kind;
     const char* name;
+    ChannelUse channel = ChannelUse::kMix;
   };
   for (const Case& c :
        {Case{"audio", Kind::kAlsa, "default"}, Case{"alsa:hw:1,0", Kind::kAlsa, "hw:1,0"},
         Case{"wav:/tmp/a b.wav", Kind::kFile, "/tmp/a b.wav"},
-        Case{"wav:ping.flac", Kind::kFile, "ping.flac"}, Case{"serial", Kind::kSerial, ""},
+        Case{"wav:ping.flac", Kind::kFile, "ping.flac"},
+        Case{"wav:ping.wav:left", Kind::kFile, "ping.wav", ChannelUse::kLeft},
+        Case{"wav:ping.wav:right", Kind::kFile, "ping.wav", ChannelUse::kRight},
+        Case{"wav:ping.wav:mix", Kind::kFile, "ping.wav"},
+        // Only a channel's name after the last colon is one.
+        Case{"wav:c:/ping.wav", Kind::kFile, "c:/ping.wav"}, Case{"serial", Kind::kSerial, ""},
         Case{"sim", Kind::kSim, ""}}) {
     RxChoice rx;
     std::string error;
     ASSERT_TRUE(parse_rx(c.value, rx, error)) << c.value;
     EXPECT_EQ(rx.kind, c.kind) << c.value;
     EXPECT_EQ(rx.name, c.name) << c.value;
+    EXPECT_EQ(rx.channel, c.channel) << c.value;
   }
   for (const char* bad : {"", "wav:", "alsa:", "file:x.wav", "Audio"}) {
     RxChoice rx;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/sound_analysis.hpp"
 #include "support/audio_devices.hpp"
 #include "support/soundcard_files.hpp"
 #include "support/soundcard_signals.hpp"
@@ -18,18 +19,21 @@ using namespace std::chrono_literals;
 using app::RxChoice;
 using platform::Nanos;
 
-TEST(AudioReceiveLine, AFilePlaysInRealTimeToTheArmedHandler) {
-  // A burst of tone from 300 ms to 360 ms in a file of 0.6 s.
+// A file starts playing only when the station arms the line (after its calibration), and a
+// ping at its very first sample gives the changes the analysis finds.
+TEST(AudioReceiveLine, AFilePlaysFromTheArmingInRealTimeToTheHandler) {
+  // A burst of tone from the first sample to 60 ms in a file of 0.6 s.
   KeyedTone k;
   k.snr_db = 30;
-  const Rendered r = render_keyed(k, {{300ms, 360ms}}, 600ms);
+  const Rendered r = render_keyed(k, {{0ms, 60ms}}, 600ms);
   TempDir dir;
   const std::string path = dir.file("burst.wav");
   ASSERT_TRUE(write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, r.samples));
+  std::string sentence;
+  const auto analysis = app::analyse_sound_file(path, sentence);
+  ASSERT_TRUE(analysis) << sentence;
 
   SteadyClock clock;
-  std::string sentence;
-  const Nanos start = clock.now();
   auto line = app::open_audio_receive_line({RxChoice::Kind::kFile, path}, clock, sentence);
   ASSERT_TRUE(line) << sentence;
   std::mutex mutex;
@@ -38,22 +42,26 @@ TEST(AudioReceiveLine, AFilePlaysInRealTimeToTheArmedHandler) {
     std::lock_guard lock(mutex);
     got.push_back(c);
   });
+  // The station calibrates before it arms the line: the file waits.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(line->changes(), 0u);
+  const Nanos start = clock.now();
   line->set_interrupt_enable(0x08);
   line->set_irq_masked(false);
   for (int i = 0; i < 300 && line->status().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_NE(line->status().find("lu jusqu'au bout"), std::string::npos) << line->status();
 
   std::lock_guard lock(mutex);
-  // 60 ms of a 1000 Hz tone: about 120 changes, from about 300 ms after the start.
+  // 60 ms of a 1000 Hz tone: about 120 changes, all of them, as the analysis counts them.
   ASSERT_GE(got.size(), 110u);
-  EXPECT_LE(got.size(), 125u);
+  EXPECT_EQ(got.size(), analysis->changes);
   EXPECT_EQ(line->changes(), got.size());
   for (const auto& c : got) {
     EXPECT_TRUE(c.dsr_changed);
     EXPECT_EQ(c.count, platform::timer_count_at(c.when));
   }
-  // Sample 0 was stamped at the first read, just after the start.
-  EXPECT_NEAR(to_s(got.front().when - start), 0.300, 0.05);
+  // Sample 0 was stamped when the line was armed.
+  EXPECT_NEAR(to_s(got.front().when - start), 0.0, 0.05);
   EXPECT_NEAR(to_s(got.back().when - got.front().when), 0.060, 0.002);
 }
 

@@ -26,7 +26,26 @@ struct KeyedTone {
   double phase = 0.3;  // of the keyed oscillator at time 0, which runs on through the spaces
   // Raised-cosine rise at the start of each mark and fall before its end; 0: hard keying.
   double edge_s = 0;
+  // With a bandwidth, snr_db counts only the noise within it (2500 Hz, as weak-signal
+  // programs give it) rather than the whole band.
+  double snr_band_hz = 0;
+  // Meteor-like envelope of the tone from `ping_s` on: a rise of `rise_s`, then an exponential
+  // decay of time constant `decay_s` (0: none), with a flutter of `flutter_depth` at
+  // `flutter_hz`. Peak amplitude is `amplitude`.
+  double ping_s = 0, rise_s = 0, decay_s = 0, flutter_hz = 0, flutter_depth = 0;
 };
+
+// The envelope's value at time t (1 without a decay).
+inline double meteor_envelope(const KeyedTone& k, double t) {
+  if (k.decay_s <= 0) return 1.0;
+  const double u = t - k.ping_s;
+  if (u < 0) return 0.0;
+  double e = u < k.rise_s ? u / k.rise_s : std::exp(-(u - k.rise_s) / k.decay_s);
+  if (k.flutter_depth > 0) {
+    e *= 1.0 - k.flutter_depth * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * k.flutter_hz * u));
+  }
+  return e;
+}
 
 struct Rendered {
   std::vector<float> samples;       // sample n is heard at n / rate seconds
@@ -54,7 +73,8 @@ inline Rendered render_keyed(const KeyedTone& k, const std::vector<platform::Mar
         const double u = std::min({1.0, (t - a) / k.edge_s, (b - t) / k.edge_s});
         shape = 0.5 - 0.5 * std::cos(std::numbers::pi * u);
       }
-      r.samples[i] = static_cast<float>(shape * k.amplitude * std::sin(w * t + k.phase));
+      r.samples[i] = static_cast<float>(shape * meteor_envelope(k, t) * k.amplitude *
+                                        std::sin(w * t + k.phase));
     }
     // Crossings: w t + phase = q pi.
     for (auto q = static_cast<int64_t>(std::ceil((w * a + k.phase) / std::numbers::pi));; ++q) {
@@ -64,7 +84,8 @@ inline Rendered render_keyed(const KeyedTone& k, const std::vector<platform::Mar
     }
   }
   if (std::isfinite(k.snr_db)) {
-    const double sigma = k.amplitude / std::sqrt(2.0) / std::pow(10.0, k.snr_db / 20.0);
+    double sigma = k.amplitude / std::sqrt(2.0) / std::pow(10.0, k.snr_db / 20.0);
+    if (k.snr_band_hz > 0) sigma *= std::sqrt(k.rate / 2.0 / k.snr_band_hz);
     std::mt19937 gen(k.seed);
     std::normal_distribution<double> noise(0.0, sigma);
     for (float& s : r.samples) s = static_cast<float>(s + noise(gen));

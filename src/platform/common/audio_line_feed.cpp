@@ -5,23 +5,51 @@
 
 namespace vela::platform {
 
+bool measure_floor_ahead(AudioSource& source, Comparator& comparator) {
+  std::vector<float> block;
+  if (!source.read_ahead(block)) return false;
+  do {
+    comparator.learn_floor(block);
+  } while (!comparator.floor_settled() && source.read_ahead(block));
+  comparator.restart();
+  return source.rewind();
+}
+
 AudioLineFeed::AudioLineFeed(std::unique_ptr<AudioSource> source, Deliver deliver,
-                             ComparatorSettings settings)
-    : source_(std::move(source)), deliver_(std::move(deliver)) {
-  thread_ = std::thread([this, s = std::move(settings)]() mutable { run(std::move(s)); });
+                             ComparatorSettings settings, bool deferred)
+    : source_(std::move(source)), deliver_(std::move(deliver)), settings_(std::move(settings)) {
+  if (!deferred) start();
+}
+
+void AudioLineFeed::start() {
+  std::lock_guard lock(start_mutex_);
+  if (started_ || closing_) return;
+  started_ = true;
+  thread_ = std::thread([this] { run(settings_); });
 }
 
 AudioLineFeed::~AudioLineFeed() {
   source_->stop();
+  {
+    std::lock_guard lock(start_mutex_);
+    closing_ = true;
+  }
+  // Not under the lock: the thread's handler may arm the line, which calls start().
   if (thread_.joinable()) thread_.join();
 }
 
 void AudioLineFeed::wait_for_end() {
+  {
+    std::lock_guard lock(start_mutex_);
+    if (!started_) return;
+  }
   if (thread_.joinable()) thread_.join();
 }
 
 void AudioLineFeed::run(ComparatorSettings settings) {
   Comparator comparator(source_->rate(), std::move(settings));
+  // A recording is compared from its first sample against a floor already measured.
+  measure_floor_ahead(*source_, comparator);
   std::vector<float> block;
   std::vector<Nanos> found;
   Nanos first{0};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,12 +15,20 @@
 
 namespace vela::platform {
 
+// For a recording: measures the comparator's floor on the source's first seconds (read ahead),
+// then rewinds the source and the comparator, so that a ping at the very start is compared
+// against the floor. False, with nothing done, for a live source.
+bool measure_floor_ahead(AudioSource& source, Comparator& comparator);
+
 class AudioLineFeed {
  public:
   using Deliver = std::function<void(const LineChange&)>;
-  // Starts the thread at once; `deliver` is called from it, in time order.
+  // Starts the thread at once, or only at start() when `deferred`; `deliver` is called from it,
+  // in time order.
   AudioLineFeed(std::unique_ptr<AudioSource> source, Deliver deliver,
-                ComparatorSettings settings = {});
+                ComparatorSettings settings = {}, bool deferred = false);
+  // Starts a deferred feed (once; later calls do nothing).
+  void start();
   // Stops the source and joins the thread.
   ~AudioLineFeed();
   AudioLineFeed(const AudioLineFeed&) = delete;
@@ -38,6 +47,10 @@ class AudioLineFeed {
 
   std::unique_ptr<AudioSource> source_;
   Deliver deliver_;
+  ComparatorSettings settings_;
+  // Guards the start: thread_ is set once, under it, and never again once started_ is.
+  std::mutex start_mutex_;
+  bool started_ = false, closing_ = false;
   std::atomic<uint64_t> changes_{0};
   std::atomic<bool> ended_{false};
   std::thread thread_;

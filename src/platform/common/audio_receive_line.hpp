@@ -13,9 +13,22 @@ namespace vela::platform {
 
 class AudioReceiveLine : public LineDispatch {
  public:
-  explicit AudioReceiveLine(std::unique_ptr<AudioSource> source, ComparatorSettings settings = {})
+  // A live source is compared from the start; a recording (`from_armed`) only once the
+  // station first arms the line, after its calibration, so that none of it is lost.
+  explicit AudioReceiveLine(std::unique_ptr<AudioSource> source, ComparatorSettings settings = {},
+                            bool from_armed = false)
       : feed_(
-            std::move(source), [this](const LineChange& c) { deliver(c); }, std::move(settings)) {}
+            std::move(source), [this](const LineChange& c) { deliver(c); }, std::move(settings),
+            from_armed) {}
+
+  void set_interrupt_enable(uint8_t ier) override {
+    LineDispatch::set_interrupt_enable(ier);
+    if (armed()) feed_.start();
+  }
+  void set_irq_masked(bool masked) override {
+    LineDispatch::set_irq_masked(masked);
+    if (armed()) feed_.start();
+  }
 
   // Changes found so far (delivered or not).
   uint64_t changes() const { return feed_.changes(); }

@@ -15,7 +15,8 @@ namespace {
 // this fraction of the noise variance (measured on long runs of noise; it hardly depends on the
 // centre). Dividing by it turns the percentile into the variance.
 constexpr double kPercentileOfVariance = 0.225;
-// Below this the input is digital silence: no change, whatever the relative hysteresis says.
+// Below this the input is digital silence: no change, whatever the relative hysteresis says;
+// and a frame whose power is below its square is left out of the noise floor.
 constexpr float kSilence = 1e-6f;
 // A filter takes over from the one in use when the tone stands out this much more in it (a
 // ratio of signal-to-noise powers).
@@ -136,6 +137,8 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     Channel c;
     c.centre_hz = hz;
     c.taps = tone_filter(hz, taps, rate);
+    c.noise_gain = 0;
+    for (float h : c.taps) c.noise_gain += static_cast<double>(h) * h;
     c.delay = (taps - 1) / 2;
     c.look = look;
     c.frame_len = frame;
@@ -176,13 +179,52 @@ std::vector<double> Comparator::noise_rms() const {
   return r;
 }
 
+double ToneLevel::snr_db(double bandwidth_hz) const {
+  const double noise = noise_per_hz * bandwidth_hz;
+  if (noise <= 0) return INFINITY;
+  return 10.0 * std::log10(std::max(peak * peak / 2.0, 1e-30) / noise);
+}
+
 void Comparator::process(std::span<const float> samples, Nanos first_sample_time,
-                         std::vector<Nanos>& changes) {
+                         std::vector<Nanos>& changes, std::vector<ToneLevel>* levels) {
   block_index_ = next_;
   block_time_ = first_sample_time;
   out_ = &changes;
+  levels_ = levels;
   for (float x : samples) step(x);
   out_ = nullptr;
+  levels_ = nullptr;
+}
+
+void Comparator::learn_floor(std::span<const float> samples) {
+  learning_ = true;
+  for (float x : samples) step(x);
+  learning_ = false;
+}
+
+bool Comparator::floor_settled() const {
+  return std::all_of(channels_.begin(), channels_.end(),
+                     [](const Channel& c) { return c.frames_filled == c.frames.size(); });
+}
+
+void Comparator::restart() {
+  std::fill(decimator_history_.begin(), decimator_history_.end(), 0.0f);
+  decimator_pos_ = 0;
+  next_ = 0;
+  std::fill(history_.begin(), history_.end(), 0.0f);
+  pos_ = 0;
+  reduced_next_ = 0;
+  for (Channel& c : channels_) {
+    std::fill(c.out.begin(), c.out.end(), 0.0f);
+    c.peak.head = c.peak.size = 0;
+    c.window_energy = 0;
+    c.score = 0;
+    c.frame_fill = 0;
+    c.frame_sum = 0;
+  }
+  high_ = false;
+  last_up_ = last_down_ = last_emitted_ = -1;
+  changes_ = 0;
 }
 
 void Comparator::step(float x) {
@@ -221,17 +263,21 @@ void Comparator::filter_step(float x) {
     update_floor(c, y);
   }
   const int64_t j = m - max_delay_ - max_look_;
-  if (j >= 2) decide(j);
+  if (j >= 2 && !learning_) decide(j);
 }
 
 void Comparator::update_floor(Channel& c, float y) {
   c.frame_sum += static_cast<double>(y) * y;
   if (++c.frame_fill < c.frame_len) return;
-  c.frames[c.frame_pos] = static_cast<float>(c.frame_sum / static_cast<double>(c.frame_len));
-  c.frame_pos = (c.frame_pos + 1) % c.frames.size();
-  c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
+  const double power = c.frame_sum / static_cast<double>(c.frame_len);
   c.frame_fill = 0;
   c.frame_sum = 0;
+  // Digital silence (a gated receiver, a clip padded with zeros) would pull the floor to
+  // nothing, and the noise that comes with the next ping would pass the hysteresis.
+  if (power < static_cast<double>(kSilence) * kSilence) return;
+  c.frames[c.frame_pos] = static_cast<float>(power);
+  c.frame_pos = (c.frame_pos + 1) % c.frames.size();
+  c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
   // The percentile is recomputed every few frames: the floor moves slowly anyway.
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
   if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
@@ -315,19 +361,25 @@ void Comparator::decide(int64_t j) {
                 settings_.relative_hysteresis * c.peak.max(), static_cast<double>(kSilence)}));
   if (!high_ && y1 > h) {
     high_ = true;
-    emit(last_up_);
+    emit(last_up_, c);
   } else if (high_ && y1 < -h) {
     high_ = false;
-    emit(last_down_);
+    emit(last_down_, c);
   }
 }
 
-void Comparator::emit(double index) {
+void Comparator::emit(double index, const Channel& c) {
   if (index < 0 || index <= last_emitted_) return;
   last_emitted_ = index;
   ++changes_;
   const double offset = (input_index(index) - static_cast<double>(block_index_)) * ns_per_sample_;
   out_->push_back(block_time_ + Nanos{std::llround(offset)});
+  if (levels_ != nullptr) {
+    // The filter's output noise is the input's over the reduced band times the taps' power
+    // gain; the input's noise is spread evenly over that band.
+    const double band_hz = static_cast<double>(rate_) / decimation_ / 2.0;
+    levels_->push_back({c.peak.max(), c.noise_var / c.noise_gain / band_hz});
+  }
 }
 
 }  // namespace vela::platform

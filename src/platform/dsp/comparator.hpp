@@ -31,8 +31,20 @@ struct ComparatorSettings {
   // long burst of HSCW, and the percentile ignores the others.
   Nanos floor_frame = std::chrono::milliseconds{2};
   Nanos floor_window = std::chrono::seconds{4};
-  // No change is reported before this much audio has measured the floor.
+  // No change is reported before this much sound has measured the floor (a file's analysis
+  // measures it first: learn_floor()). Frames of digital silence say nothing about the noise
+  // and are left out.
   Nanos warm_up = std::chrono::milliseconds{250};
+};
+
+// The tone's level when a change was decided: the local peak of the filter in use and the
+// noise's power per hertz of the input, from which the signal-to-noise ratio in any bandwidth
+// follows.
+struct ToneLevel {
+  double peak = 0;
+  double noise_per_hz = 0;
+  // Tone power (peak^2 / 2) over the noise power in `bandwidth_hz`, in dB.
+  double snr_db(double bandwidth_hz) const;
 };
 
 // Feeds on consecutive mono samples and reports the zero crossings of the received tone. A
@@ -47,8 +59,17 @@ class Comparator {
   // Feeds `samples`, whose first sample was heard at monotonic time `first_sample_time`, and
   // appends to `changes` the times of the changes decided, in increasing order. Decisions run
   // latency() behind the newest sample.
-  void process(std::span<const float> samples, Nanos first_sample_time,
-               std::vector<Nanos>& changes);
+  // With `levels`, the level of each change is appended to it as well.
+  void process(std::span<const float> samples, Nanos first_sample_time, std::vector<Nanos>& changes,
+               std::vector<ToneLevel>* levels = nullptr);
+
+  // Measures the noise floor on audio that is looked at before it is compared (a file's
+  // first seconds): no change is decided. restart() then starts the comparison from sample 0
+  // again with the floor already measured, so a ping at the very start is found.
+  void learn_floor(std::span<const float> samples);
+  // True once every filter's floor window is full of sound (not digital silence).
+  bool floor_settled() const;
+  void restart();
 
   uint32_t sample_rate() const { return rate_; }
   Nanos latency() const;
@@ -85,6 +106,7 @@ class Comparator {
     double frame_sum = 0;
     std::vector<float> frames;  // ring of frame powers
     size_t frame_pos = 0, frames_filled = 0, frames_since_update = 0;
+    double noise_gain = 1;  // sum of the squared taps: noise power out over noise power in
     double noise_var = -1;  // < 0 until measured
     float at(int64_t i) const { return out[static_cast<size_t>(i) & (out.size() - 1)]; }
   };
@@ -95,7 +117,7 @@ class Comparator {
   void update_floor(Channel& c, float y);
   void decide(int64_t j);
   double crossing(const Channel& c, int64_t j) const;
-  void emit(double index);
+  void emit(double index, const Channel& c);
 
   uint32_t rate_;
   ComparatorSettings settings_;
@@ -125,6 +147,8 @@ class Comparator {
   Nanos block_time_{0};
   double ns_per_sample_;
   std::vector<Nanos>* out_ = nullptr;
+  std::vector<ToneLevel>* levels_ = nullptr;
+  bool learning_ = false;  // learn_floor(): the floor only, no decision
   uint64_t changes_ = 0;
 };
 

@@ -93,8 +93,8 @@ TEST(SoundFileSource, FormatsReadBackAndGiveTheSameChanges) {
   }
 }
 
-// Stereo: the mix averages the channels; the first channel alone can be taken instead.
-TEST(SoundFileSource, StereoIsMixedOrFirstChannel) {
+// Stereo: the mix averages the channels; the left channel alone can be taken instead.
+TEST(SoundFileSource, StereoIsMixedOrLeftChannel) {
   TempDir dir;
   const std::string path = dir.file("stereo.wav");
   std::vector<float> frames;
@@ -107,7 +107,7 @@ TEST(SoundFileSource, StereoIsMixedOrFirstChannel) {
     ChannelUse use;
     float expected;
   };
-  for (const UseCase uc : {UseCase{ChannelUse::kMix, 0.125f}, UseCase{ChannelUse::kFirst, 0.5f}}) {
+  for (const UseCase uc : {UseCase{ChannelUse::kMix, 0.125f}, UseCase{ChannelUse::kLeft, 0.5f}}) {
     std::string sentence;
     auto source = SoundFileSource::open(path, nullptr, sentence, uc.use);
     ASSERT_TRUE(source) << sentence;
@@ -124,11 +124,11 @@ TEST(SoundFileSource, BadFilesAreNamedInTheSentence) {
   const std::string text = dir.file("notes.txt");
   std::ofstream(text) << "ceci n'est pas du son\n";
   const std::string fast = dir.file("fast.wav");
-  ASSERT_TRUE(
-      write_sound(fast, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 96000, 1, std::vector<float>(960, 0.1f)));
+  ASSERT_TRUE(write_sound(fast, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 400000, 1,
+                          std::vector<float>(960, 0.1f)));
   const std::string slow = dir.file("slow.wav");
   ASSERT_TRUE(
-      write_sound(slow, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4000, 1, std::vector<float>(400, 0.1f)));
+      write_sound(slow, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1, std::vector<float>(400, 0.1f)));
   const std::string empty = dir.file("empty.wav");
   ASSERT_TRUE(write_sound(empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, {}));
   for (const std::string& path : {dir.file("missing.wav"), text, fast, slow, empty}) {
@@ -138,7 +138,7 @@ TEST(SoundFileSource, BadFilesAreNamedInTheSentence) {
   }
   std::string sentence;
   SoundFileSource::open(fast, nullptr, sentence);
-  EXPECT_NE(sentence.find("96000 Hz"), std::string::npos) << sentence;
+  EXPECT_NE(sentence.find("400000 Hz"), std::string::npos) << sentence;
 }
 
 // A clock whose time moves on by a fixed step at every reading.
