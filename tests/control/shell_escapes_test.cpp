@@ -15,8 +15,8 @@
 namespace vela {
 namespace {
 
-using testing::SimStation;
 using testing::secondes;
+using testing::SimStation;
 using testing::taper_a;
 
 using Argv = std::vector<std::string>;
