@@ -33,8 +33,10 @@ fail() {
 }
 
 # vela_start [ARG...]: starts vela with these arguments in the session (TERM tmux-256color,
-# UTF-8, the station's data in $E2E_TMP/data). Its pid goes to $E2E_TMP/pid, its stderr to $E2E_TMP/stderr, its exit status to
-# $E2E_TMP/status; the pane stays open afterwards so the last screen can be read.
+# UTF-8, the station's data in $E2E_TMP/data). Its pid goes to $E2E_TMP/pid, its stderr to
+# $E2E_TMP/stderr, its exit status to $E2E_TMP/status; the pane stays open afterwards so the last
+# screen can be read. When E2E_BEFORE is set, that shell command runs in the pane first (text
+# already on the terminal).
 vela_start() {
   local args
   printf -v args '%q ' "$VELA" "$@"
@@ -43,6 +45,7 @@ echo \$\$ > '$E2E_TMP/pid'
 exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_DATA_HOME='$E2E_TMP/data' $args
 INNER
   cat >"$E2E_TMP/run.sh" <<RUN
+${E2E_BEFORE:-}
 sh '$E2E_TMP/inner.sh' 2> '$E2E_TMP/stderr'
 echo \$? > '$E2E_TMP/status.tmp' && mv '$E2E_TMP/status.tmp' '$E2E_TMP/status'
 exec sleep 600

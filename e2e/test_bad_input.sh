@@ -45,12 +45,13 @@ vela_keys Enter
 # The status line gives the message length: the line was cut to the message's 99 characters.
 vela_wait_text "LgMsg=099" 5
 
-# 'S': a search text over its 9 characters, with a leading '-' and a command substitution: it
-# is data for grep, never seen by a shell.
+# 'S': a search text over the line's 127 characters, with a leading '-' and a command
+# substitution: refused, and never seen by a shell.
 menu_key s "INDICATIF ou LOCATOR"
 junk
 vela_keys -l -- "-\$(touch $E2E_TMP/owned);*$long"
 vela_keys Enter
+vela_wait_text "Texte trop long" 5
 vela_wait_text "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" 5
 vela_keys x
 vela_wait_text "Vitesse TX" 5
@@ -62,13 +63,14 @@ vela_wait_text "F1ABC JN18AA" 5
 vela_keys x
 vela_wait_text "Vitesse TX" 5
 
-# 'Y': the command line is cut to its 29 characters before the shell sees it.
+# 'Y': a 300-character line is past the 127 a line holds: refused with a sentence, never run
+# cut; the search text above was refused the same way.
 menu_key y "COMMANDE DOS ="
-vela_keys -l "echo cut-$long"
+vela_keys -l "touch $E2E_TMP/cut-$long"
 vela_keys Enter
+vela_wait_text "Ligne trop longue (127 caractères au plus) : commande non lancée." 5
 vela_wait_text "FIN : APPUYER" 5
-vela_screen | grep -qF "cut-ABCDEFGHIJABCDEFGHIJ" || fail "the command did not run"
-vela_screen | grep -qF "cut-ABCDEFGHIJABCDEFGHIJABCDE" && fail "the command line was not cut"
+compgen -G "$E2E_TMP/cut-*" >/dev/null && fail "an over-long command line ran cut"
 vela_keys x
 vela_wait_text "Vitesse TX" 5
 

@@ -26,12 +26,10 @@ show() {
   fi
   local i quit_at=-100
   for ((i = 0; i < 300; i++)); do
-    if [[ "$(alternate)" == 0 ]]; then
-      vela_screen | grep -qF "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" && return 0
-      if ((i - quit_at >= 20)) && vela_screen | grep -q -- "--More--\|(END)"; then
-        vela_keys q
-        quit_at=$i
-      fi
+    vela_screen | grep -qF "FIN : APPUYER SUR UNE TOUCHE POUR CONTINUER" && return 0
+    if ((i - quit_at >= 20)) && vela_screen | grep -q -- "--More--\|(END)"; then
+      vela_keys q
+      quit_at=$i
     fi
     sleep 0.05
   done

@@ -19,6 +19,32 @@ grep -q "terminal" "$E2E_TMP/err" || fail "not a terminal: $(cat "$E2E_TMP/err")
 [[ ! -s "$E2E_TMP/out" ]] || fail "something was written on a non-terminal"
 [[ $bogus_status == 2 ]] && grep -q -- "--bogus" "$E2E_TMP/err2" || fail "unknown argument"
 
+# The devices and arguments named on the command line are checked before the terminal: a
+# script or a service manager sees the real cause, one line, status 2.
+for case in "--port /dev/vela-e2e-none|/dev/vela-e2e-none" \
+  "--rx wav:$E2E_TMP/none.wav|none.wav" "--rx bogus|bogus"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$VELA" ${case%|*} </dev/null >/dev/null 2>"$E2E_TMP/dev.err"
+  status=$?
+  set -e
+  [[ $status == 2 && $(wc -l <"$E2E_TMP/dev.err") == 1 ]] &&
+    grep -qF -- "${case#*|}" "$E2E_TMP/dev.err" ||
+    fail "${case%|*} without a terminal: status $status, $(cat "$E2E_TMP/dev.err")"
+done
+
+# A terminal type that cannot show the screen (none, unknown, or without cursor addressing):
+# one sentence naming it, status 2, nothing else (no sentence about a run that did not happen).
+for term in dumb vela-e2e-unknown; do
+  e2e_tmux new-session -d -s "term-$term" -x 80 -y 25 \
+    "env TERM=$term LANG=C.UTF-8 $(printf %q "$VELA") --sim 2>'$E2E_TMP/$term.err'; \
+     echo \$? >'$E2E_TMP/$term.status'; sleep 600"
+  for ((i = 0; i < 100; i++)); do [[ -s "$E2E_TMP/$term.status" ]] && break; sleep 0.05; done
+  [[ "$(cat "$E2E_TMP/$term.status" 2>/dev/null)" == 2 ]] || fail "TERM=$term: status not 2"
+  [[ $(wc -l <"$E2E_TMP/$term.err") == 1 ]] && grep -qF "« $term »" "$E2E_TMP/$term.err" ||
+    fail "TERM=$term: $(cat "$E2E_TMP/$term.err")"
+done
+
 # A 70 x 20 terminal is refused with a sentence saying what is needed.
 e2e_tmux new-session -d -s small -x 70 -y 20 \
   "env TERM=tmux-256color LANG=C.UTF-8 $(printf %q "$VELA") --sim 2>'$E2E_TMP/small.err'; \

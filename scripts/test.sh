@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite (unit and end-to-end), then the unit tests under
-# AddressSanitizer and UBSan and under ThreadSanitizer, the Debian package, and the fuzz targets.
+# Sets up, builds and runs the whole test suite (unit and end-to-end), then a Release build of
+# every target, the unit tests under AddressSanitizer and UBSan, every unit test under
+# ThreadSanitizer, the Debian package, and the fuzz targets.
 # VELA_QUICK=1 stops after the plain suite; VELA_FUZZ_SECONDS sets each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,11 @@ scripts/setup.sh
 ninja -C "${VELA_BUILD_DIR:-build}"
 ctest --test-dir "${VELA_BUILD_DIR:-build}" --output-on-failure -j2
 [[ ${VELA_QUICK:-0} == 1 ]] && exit 0
+
+# A user's plain Release build (-O3) must build too, with our warnings as errors: every target.
+stage "release build of every target"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_WERROR=ON >/dev/null
+ninja -C build-release -j2
 
 stage "unit tests under address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DVELA_WERROR=ON -DVELA_SANITIZE="address;undefined" >/dev/null

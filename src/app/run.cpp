@@ -1,6 +1,6 @@
-// Start-up of a real run, in order: terminal check and locale, signals, the keying path (port,
-// tone, trace, priority, guard, watchdog), the receive line, the terminal and the other devices,
-// then the station; after it, the notes about the devices and the simulated run.
+// Start-up of a real run, in order: locale, signals, the keying path (port, trace, lines, tone,
+// priority, guard, watchdog), the receive line, the terminal check, the terminal and the other
+// devices, then the station; after it, the notes about the devices and the simulated run.
 #include "app/run.hpp"
 
 #include <langinfo.h>
@@ -27,11 +27,11 @@
 #include "platform/common/keying_lines.hpp"
 #include "platform/common/keying_watchdog.hpp"
 #include "platform/console.hpp"
+#include "platform/cp437.hpp"
 #include "platform/devices.hpp"
 #include "platform/line_input.hpp"
 #include "platform/linux/alsa_speaker.hpp"
 #include "platform/linux/clock_sync.hpp"
-#include "platform/linux/cp437.hpp"
 #include "platform/linux/dsr_receive_line.hpp"
 #include "platform/linux/keying_guard.hpp"
 #include "platform/linux/keying_trace.hpp"
@@ -58,8 +58,8 @@ constexpr const char* kClockAdvice =
     " : les périodes peuvent être décalées ; activez chrony ou systemd-timesyncd "
     "(timedatectl set-ntp true)";
 
-// Thrown by the assembly when a device cannot be opened: its sentence, status 2, and the
-// terminal never taken.
+// Thrown by the assembly when a device (or the terminal) cannot be used: its sentence, status
+// 2, and the terminal never taken.
 struct DeviceRefused {
   std::string sentence;
 };
@@ -75,10 +75,10 @@ std::string for_terminal(const std::string& text) {
                           : (lead >> 4) == 0x0E ? 3
                           : (lead >> 3) == 0x1E ? 4
                                                 : 0;
-    if (length == 0 || i + length > text.size()) return linux_dev::cp437_to_utf8(text);
+    if (length == 0 || i + length > text.size()) return platform::cp437_to_utf8(text);
     for (size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return linux_dev::cp437_to_utf8(text);
+        return platform::cp437_to_utf8(text);
       }
     }
     i += length;
@@ -156,7 +156,7 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   platform::ModemControl* lines = &line_port;
   if (!options.trace_keying.empty()) {
     trace.emplace(line_port, clock, options.trace_keying);
-    if (!trace->error().empty()) throw std::runtime_error(trace->error());
+    if (!trace->error().empty()) throw DeviceRefused{trace->error()};
     lines = &*trace;
   }
   // The station's key and PTT requests on the lines the operator wired.
@@ -199,13 +199,26 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   // window title, and repeated after the run.
   const linux_dev::ClockDiscipline discipline = linux_dev::read_clock_discipline();
   const std::string clock_warning = linux_dev::clock_warning(discipline);
-  const std::string clock_words = linux_dev::cp437_to_utf8(clock_warning);
+  const std::string clock_words = platform::cp437_to_utf8(clock_warning);
   if (!clock_warning.empty())
     notes.push_back(std::string(kClockDoubtful) + " (" + clock_words + ")" + kClockAdvice);
   std::string title = simulated ? "VELA (simulé)" : "VELA";
   if (!clock_warning.empty()) title += " : " + clock_words;
-  linux_dev::Terminal terminal(title);
-  linux_dev::TerminalKeyboard keyboard([&] { terminal.paint(console); }, STDIN_FILENO);
+  // The terminal is looked at last, after every device named on the command line: a wrong
+  // device is reported as such whether or not the run has a terminal.
+  if (std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
+      !problem.empty()) {
+    throw DeviceRefused{problem};
+  }
+  std::unique_ptr<linux_dev::Terminal> screen;
+  try {
+    screen = std::make_unique<linux_dev::Terminal>(console, title);
+  } catch (const std::runtime_error& refused) {
+    throw DeviceRefused{refused.what()};
+  }
+  linux_dev::Terminal& terminal = *screen;
+  console.set_presenter([&terminal] { terminal.paint(); });
+  linux_dev::TerminalKeyboard keyboard([&console] { console.present(); }, STDIN_FILENO);
   platform::LineInput input(keyboard, console);
   // The receive line: audio (above), or DSR of the port.
   std::unique_ptr<platform::ReceiveLine> rx;
@@ -252,11 +265,6 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
 }  // namespace
 
 int run(const Options& options) {
-  const std::string problem = linux_dev::Terminal::check(STDIN_FILENO, STDOUT_FILENO);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "vela : %s\n", problem.c_str());
-    return platform::kExitDeviceError;
-  }
   use_utf8_locale();
   linux_dev::install_station_signals();
 

@@ -23,6 +23,9 @@ void demarrage(Station& s) {
   c.textcolor(14);
   c.textbackground(1);
   aff(s);
+  // The screen is shown before the calibration, which reads no key for a second or two: the
+  // operator sees it at once, with fact, dee and dec still at 0.
+  c.present();
   s.dev.port.write_mcr(platform::kMcrKeyUp);
   s.dev.speaker.gate_off();
   s.st.sVecRS = s.dev.rx.vector();

@@ -41,7 +41,7 @@ void commande(Station& s, char key) {
       // Capture stays off until the next menu entry; the next key, whatever it is, only
       // chooses when sending resumes.
       disableRS(s);
-      s.dev.keyboard.getch();
+      lire_touche(s);
       break;
     case 'I':
       disableRS(s);
@@ -94,7 +94,7 @@ void menu(Station& s) {
   aff(s);
   if (s.st.enregistre == 0) razdelta(s);
   attendre_touche(s);
-  const int16_t key = static_cast<int16_t>(maj(static_cast<char>(s.dev.keyboard.getch())));
+  const int16_t key = static_cast<int16_t>(maj(static_cast<char>(lire_touche(s))));
   if (key >= '&' && key <= 'Z') commande(s, static_cast<char>(key));
   conversion(s);
   aff(s);

@@ -3,8 +3,11 @@
 #include "control/shell_escapes.hpp"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "control/files.hpp"
+#include "platform/cp437.hpp"
 #include "receiver/capture.hpp"
 #include "screen/key_waits.hpp"
 
@@ -20,13 +23,28 @@ void preparer(Station& s) {
   s.dev.console.clrscr();
 }
 
-// Shows the prompt and reads one whole line typed after it, cut to the buffer.
-template <size_t N>
-void lire_ligne(Station& s, const char* invite, char (&tampon)[N]) {
+// Shows the prompt and reads the whole line typed after it, in the system's UTF-8 (the
+// screen and keyboard speak code page 437). A line typed past its limit is refused with a
+// sentence, never used cut: a cut command line or path is not what the operator asked for.
+std::optional<std::string> lire_ligne(Station& s, const char* invite, const char* refus) {
   s.dev.console.write(invite);
   kbb(s);
   s.dev.input.discard_unread();
-  s.dev.input.gets(tampon, N);
+  std::optional<std::string> ligne = s.dev.input.whole_line();
+  if (!ligne) {
+    s.dev.console.write(refus);
+    return std::nullopt;
+  }
+  return platform::cp437_to_utf8(*ligne);
+}
+
+static_assert(platform::LineInput::kMaxLine == 127, "the refusals below name the limit");
+
+// The closing line and key of an escape that ran nothing, on the station's own screen.
+void fin_sans_commande(Station& s) {
+  s.dev.console.write(kFin);
+  lire_touche(s);
+  kbb(s);
 }
 
 }  // namespace
@@ -63,11 +81,13 @@ std::vector<std::string> recherche_argv(const std::string& texte) {
 
 void base_de_donnees(Station& s) {
   preparer(s);
-  char question1[10];  // at most 9 characters of search text
-  lire_ligne(s, "INDICATIF ou LOCATOR (complet ou fraction) =", question1);
+  const auto texte =
+      lire_ligne(s, "INDICATIF ou LOCATOR (complet ou fraction) =",
+                 "Texte trop long (127 caract\x8Ares au plus) : recherche non faite.\r\n");
+  if (!texte) return fin_sans_commande(s);
   // No database in any folder: the hand-over shows where it was looked for instead.
   const std::string manque = absent("VELA.DTB");
-  s.dev.shell.run(manque.empty() ? recherche_argv(question1)
+  s.dev.shell.run(manque.empty() ? recherche_argv(*texte)
                                  : std::vector<std::string>{"printf", "%s\\n", manque},
                   kFin);
   kbb(s);
@@ -75,10 +95,13 @@ void base_de_donnees(Station& s) {
 
 void commande_dos(Station& s) {
   preparer(s);
-  char question[30];  // at most 29 characters of command line
-  lire_ligne(s, "COMMANDE DOS =", question);
+  const auto ligne =
+      lire_ligne(s, "COMMANDE DOS =",
+                 "Ligne trop longue (127 caract\x8Ares au plus) : commande non lanc\x82"
+                 "e.\r\n");
+  if (!ligne) return fin_sans_commande(s);
   // Running the operator's own line is the job of this key: it goes to the shell as typed.
-  s.dev.shell.system(question, kFin);
+  s.dev.shell.system(*ligne, kFin);
   kbb(s);
 }
 

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vela::platform {
 
@@ -37,6 +39,13 @@ class Console {
   // Line-input echo of a deletion: the cursor steps back one cell, from the left edge to the
   // end of the row above (never above the window's top row), and that cell becomes a blank.
   void erase_back();
+  // Shows the model on the real screen now (the screen is otherwise shown whenever the
+  // keyboard is read): for a long step with no key read, such as the start-up calibration.
+  void present() const {
+    if (presenter_) presenter_();
+  }
+  // What present() calls: the terminal's painter; none in tests and simulations.
+  void set_presenter(std::function<void()> presenter) { presenter_ = std::move(presenter); }
   void textcolor(int colour) { fg_ = static_cast<uint8_t>(colour & 0x0F); }
   void textbackground(int colour) { bg_ = static_cast<uint8_t>(colour & 0x07); }
 
@@ -61,6 +70,7 @@ class Console {
   int cx_ = 1, cy_ = 1;  // cursor, relative to the window
   uint8_t fg_ = 7, bg_ = 0;
   uint64_t generation_ = 0;
+  std::function<void()> presenter_;
 };
 
 }  // namespace vela::platform

@@ -6,9 +6,6 @@ namespace vela::platform {
 
 namespace {
 
-// The longest line the console collects; further keys are ignored until Enter.
-constexpr size_t kMaxLine = 127;
-
 bool is_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -26,6 +23,7 @@ bool is_printable(int c) {
 void LineInput::read_line() {
   const PromptOpen prompt(keyboard_);  // a paste may give the line
   std::string line;
+  bool overflowed = false;
   for (;;) {
     const int key = keyboard_.getch();
     if (key == kEnter || key == '\n') break;
@@ -40,7 +38,11 @@ void LineInput::read_line() {
       }
       continue;
     }
-    if (!is_printable(key) || line.size() >= kMaxLine) continue;
+    if (!is_printable(key)) continue;
+    if (line.size() >= kMaxLine) {
+      overflowed = true;
+      continue;
+    }
     const char byte = static_cast<char>(key);
     line.push_back(byte);
     console_.write(std::string_view(&byte, 1));
@@ -49,6 +51,7 @@ void LineInput::read_line() {
   pending_ = std::move(line);
   pending_.push_back('\n');
   pos_ = 0;
+  overflowed_ = overflowed;
 }
 
 int LineInput::peek() {
@@ -96,9 +99,19 @@ void LineInput::scanf_word(char* buf, size_t capacity) {
   if (capacity > 0) buf[stored] = 0;
 }
 
+std::optional<std::string> LineInput::whole_line() {
+  peek();  // a new typed line when nothing is pending
+  const size_t end = pending_.find('\n', pos_);
+  std::string line = pending_.substr(pos_, end - pos_);
+  pos_ = end + 1;
+  if (overflowed_) return std::nullopt;
+  return line;
+}
+
 void LineInput::discard_unread() {
   pending_.clear();
   pos_ = 0;
+  overflowed_ = false;
 }
 
 }  // namespace vela::platform

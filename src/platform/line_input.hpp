@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/console.hpp"
@@ -14,6 +15,9 @@ namespace vela::platform {
 
 class LineInput {
  public:
+  // The longest line the console collects; keys typed past it are not taken (nor echoed).
+  static constexpr size_t kMaxLine = 127;
+
   LineInput(Keyboard& keyboard, Console& console) : keyboard_(keyboard), console_(console) {}
 
   // gets: the rest of the current line (or a new typed line) into buf, without its line end;
@@ -27,6 +31,9 @@ class LineInput {
   // scanf("%s"): blanks and line ends are skipped, then one word up to the next blank or line
   // end; at most capacity - 1 characters are stored, the rest of the word is dropped.
   void scanf_word(char* buf, size_t capacity);
+  // The rest of the current line (or a new typed line) whole, without its line end; nothing
+  // when keys were typed past kMaxLine, so that a line is never used cut.
+  std::optional<std::string> whole_line();
   // Drops whatever an earlier read left unread.
   void discard_unread();
 
@@ -40,6 +47,7 @@ class LineInput {
   Console& console_;
   std::string pending_;
   size_t pos_ = 0;
+  bool overflowed_ = false;  // keys of the pending line were dropped past kMaxLine
 };
 
 }  // namespace vela::platform

@@ -12,7 +12,8 @@ namespace vela::platform {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Runs the operator's own command line through /bin/sh.
+  // Runs the operator's own command line through /bin/sh. The command line and the words of
+  // run() are in the system's UTF-8; the closing line is screen text (code page 437).
   virtual void system(const std::string& command_line, std::string_view closing_line) = 0;
   // Runs a program without a shell: argv[0] is looked up in PATH, the other words are passed
   // as they are, so operator text in them is data.

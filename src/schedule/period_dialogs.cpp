@@ -64,7 +64,7 @@ void periode(Station& s) {
   st.e = 0;
   while (st.e < '0') {
     attendre_touche(s);
-    st.e = static_cast<char>(s.dev.keyboard.getch());
+    st.e = static_cast<char>(lire_touche(s));
     if (st.e > '6') st.e = 0;
   }
   aftime(s);

@@ -69,14 +69,17 @@ const CasTouche kTouches[] = {
     // 'C' stops capture and eats the next key, whatever it is: even 'Q' does not quit.
     {'C', "QA", "VELA", 1, 1, 1, 1, 5, 1000, false, 0, 1},
     // Unassigned keys change nothing and leave the keys behind them for the next read; a
-    // function key's 0 is one key, its scan code the next.
+    // key without a character (0, then its scan code) is read whole: its scan code is never
+    // a command (F1's ';', Right's 'M', PgDn's 'Q').
     {' ', "K", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
     {'9', "K", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
     {'J', "K", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
     {'\'', "", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 0},
     {'\r', "", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 0},
     {'\x82', "", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 0},
-    {'\0', ";", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
+    {'\0', ";K", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
+    {'\0', "MK", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
+    {'\0', "QK", "VELA", 1, 1, 1, 1, 5, 1000, true, 0, 1},
 };
 // clang-format on
 

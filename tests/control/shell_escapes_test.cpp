@@ -1,5 +1,6 @@
 // The keys that hand the terminal over: the command each runs (program and arguments, or the
-// operator's line), the cut of over-long entries, and the capture left stopped, not frozen.
+// operator's line, in UTF-8), the refusal of over-long entries, and the capture left stopped,
+// not frozen.
 #include "control/shell_escapes.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace vela {
 namespace {
 
+using testing::secondes;
 using testing::SimStation;
 using testing::taper_a;
 
@@ -51,17 +53,20 @@ void lancer(SimStation& s, char touche, const std::string& ligne) {
   menu(s.station);
 }
 
-TEST(DatabaseSearch, TypedTextIsOneFixedStringArgumentCutToNine) {
+TEST(DatabaseSearch, TypedTextIsOneFixedStringArgumentTakenWholeInUtf8) {
   struct Cas {
-    const char* tape;
+    const char* tape;  // as typed: code page 437 keys
     const char* cherche;
   };
   const Cas cas[] = {
       {"", ""},
-      {"F6ABC/JN1", "F6ABC/JN1"},      // nine characters: kept whole
-      {"DL1ABC JO62QM", "DL1ABC JO"},  // cut to nine, the blank kept
-      {"x; rm -rf ~", "x; rm -rf"},    // shell text is only searched for
-      {"-e $(id)", "-e $(id)"},        // neither an option nor a substitution
+      {"DL1ABC JO62QM", "DL1ABC JO62QM"},  // past the old nine characters, blank kept
+      {"x; rm -rf ~", "x; rm -rf ~"},      // shell text is only searched for
+      {"-e $(id)", "-e $(id)"},            // neither an option nor a substitution
+      {"Orl\x82"
+       "ans",
+       "Orl\xc3\xa9"
+       "ans"},  // accents reach grep as UTF-8
   };
   const BaseDeDonnees base;
   for (const Cas& c : cas) {
@@ -76,15 +81,19 @@ TEST(DatabaseSearch, TypedTextIsOneFixedStringArgumentCutToNine) {
   }
 }
 
-TEST(DosCommand, OperatorLineGoesToTheShellAsTypedCutTo29) {
+TEST(DosCommand, OperatorLineGoesToTheShellWholeInUtf8) {
+  const std::string longue = "ls /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   struct Cas {
-    const char* tape;
-    const char* ligne;
+    std::string tape;
+    std::string ligne;
   };
   const Cas cas[] = {
       {"", ""},
       {"ls -l | wc -l", "ls -l | wc -l"},
-      {"echo 0123456789012345678901234567890", "echo 012345678901234567890123"},
+      {longue, longue},
+      {"echo \x82>/tmp/e.txt", "echo \xc3\xa9>/tmp/e.txt"},
+      {std::string(platform::LineInput::kMaxLine, 'x'),
+       std::string(platform::LineInput::kMaxLine, 'x')},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.tape);
@@ -93,6 +102,30 @@ TEST(DosCommand, OperatorLineGoesToTheShellAsTypedCutTo29) {
     ASSERT_EQ(s.sim.shell.calls().size(), 1u);
     EXPECT_TRUE(s.sim.shell.calls()[0].through_shell);
     EXPECT_EQ(s.sim.shell.calls()[0].line, c.ligne);
+  }
+}
+
+TEST(ShellEscapes, LineTypedPastItsLimitIsRefusedNeverRunCut) {
+  // One key past the longest line: nothing runs, a sentence says why, and the closing key
+  // still ends the escape with the keys after it discarded.
+  const std::string trop_long = "rm -r /tmp/a/" + std::string(platform::LineInput::kMaxLine, 'b');
+  struct Cas {
+    char touche;
+    const char* phrase;
+  };
+  for (const Cas& c : {Cas{'Y', "Ligne trop longue"}, Cas{'S', "Texte trop long"}}) {
+    SCOPED_TRACE(std::string(1, c.touche));
+    SimStation s;
+    bool dit = false;  // the sentence is on the screen while the closing key is awaited
+    s.sim.clock.at(secondes(1.5), [&] {
+      for (int ligne = 1; ligne <= platform::kScreenHeight; ++ligne) {
+        dit = dit || s.sim.console.row_text(ligne).find(c.phrase) != std::string::npos;
+      }
+    });
+    lancer(s, c.touche, trop_long);
+    EXPECT_TRUE(s.sim.shell.calls().empty());
+    EXPECT_TRUE(dit);
+    EXPECT_EQ(s.sim.keyboard.waiting(), 0u);
   }
 }
 

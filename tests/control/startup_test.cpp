@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "platform/station_exit.hpp"
 #include "support/sim_station.hpp"
@@ -33,6 +34,25 @@ TEST(Startup, KeyUpBeforeCaptureIsArmedThenCalibratedValues) {
   EXPECT_LE(s.st.fact, 601u);
   EXPECT_EQ(s.st.dee, 5);
   EXPECT_EQ(s.st.dec, 1);
+}
+
+TEST(Startup, ScreenIsShownBeforeTheCalibrationWithItsFieldsAtZero) {
+  SimStation s;
+  int shown = 0;
+  platform::Nanos first_shown{-1};
+  std::string fields;
+  s.sim.console.set_presenter([&] {
+    if (shown++ == 0) {
+      first_shown = s.sim.clock.now();
+      fields = s.sim.console.row_text(6) + s.sim.console.row_text(8);
+    }
+  });
+  s.sim.keyboard.type_at(5s, "Q");
+  ASSERT_EQ(s.run(), platform::kExitQuit);
+  ASSERT_GE(shown, 1);
+  EXPECT_EQ(first_shown, platform::Nanos{0});  // before the calibration's second of reads
+  EXPECT_NE(fields.find("fact=000000"), std::string::npos) << fields;
+  EXPECT_NE(fields.find("dee=000 dec=000"), std::string::npos) << fields;
 }
 
 TEST(Startup, FirstMenuFindsEverythingElseAtZero) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/sim/sim_keyboard.hpp"
@@ -96,6 +97,27 @@ TEST(LineInput, KeepsAtMost127CharactersAndIgnoresFurtherKeys) {
   // Backspace still works at the limit: the last 'a' goes.
   EXPECT_EQ(t.gets_line(200), std::string(126, 'a'));
   EXPECT_EQ(cols(t.console, 2, 46, 48), "a  ");  // row 1 holds 80, row 2 columns 1-46 the rest
+}
+
+TEST(LineInput, WholeLineIsNothingWhenKeysWereTypedPastTheLimit) {
+  struct Cas {
+    std::string tape;
+    std::optional<std::string> ligne;
+  };
+  const Cas cas[] = {
+      {"\r", std::string()},
+      {std::string(127, 'a') + "\r", std::string(127, 'a')},
+      {std::string(128, 'a') + "\r", std::nullopt},
+      // Erasing after the limit does not bring back the keys that were not taken.
+      {std::string(128, 'a') + "\b\r", std::nullopt},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.tape.size());
+    Typing t;
+    t.keyboard.type(c.tape + "next\r");
+    EXPECT_EQ(t.input.whole_line(), c.ligne);
+    EXPECT_EQ(t.input.whole_line(), std::optional<std::string>("next"));  // a line of its own
+  }
 }
 
 TEST(LineInput, GetsNeverWritesPastItsBuffer) {

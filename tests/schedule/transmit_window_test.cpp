@@ -135,7 +135,13 @@ std::string nom(const Intervalle& i, const TimeOfDay& origine) {
     return std::to_string(
         std::chrono::duration_cast<std::chrono::milliseconds>(n + depuis_minuit(origine)).count());
   };
-  return "[" + ms(i.debut) + " ms, " + ms(i.fin) + " ms] after midnight";
+  // Appended piece by piece: "[" + std::string trips a false -Wrestrict of GCC 12 at -O3.
+  std::string texte = "[";
+  texte += ms(i.debut);
+  texte += " ms, ";
+  texte += ms(i.fin);
+  texte += " ms] after midnight";
+  return texte;
 }
 
 TEST(FenetreEmission, SendsOnlyInItsOwnPeriodsAndRollsOn) {

@@ -1,25 +1,14 @@
-// Shift states from arrows: Shift+arrow and auto-repeating arrows hold a shift for a moment.
+// Shift states from arrows: each Left or Right arrow holds its side for a moment.
 #include "platform/linux/arrow_shifts.hpp"
 
 namespace vela::platform::linux_dev {
 
-bool ArrowShifts::arrow(Side side, bool shifted, Nanos now) {
-  SideState& s = state(side);
-  bool repeat = shifted;
-  if (!shifted) {
-    repeat = s.seen && now - s.last_plain <= kRepeatGap;
-    s.seen = true;
-    s.last_plain = now;
-  }
-  if (repeat) {
-    s.holding = true;
-    s.held_until = now + kHold;
-  }
-  return !repeat;
+void ArrowShifts::arrow(Side side, Nanos now) {
+  (side == Side::kLeft ? left_until_ : right_until_) = now + kHold;
 }
 
 Shifts ArrowShifts::held(Nanos now) const {
-  return Shifts{left_.holding && now < left_.held_until, right_.holding && now < right_.held_until};
+  return Shifts{now < left_until_, now < right_until_};
 }
 
 }  // namespace vela::platform::linux_dev

@@ -1,5 +1,5 @@
-// What stands for a held shift key on a terminal that does not report the shift keys: a
-// Shift+Left/Right arrow, or a Left/Right arrow repeating because it is held down.
+// What stands for a held shift key on a terminal that does not report the shift keys: the Left
+// and Right arrows, plain or with Shift, each holding its side for a moment.
 #pragma once
 
 #include <chrono>
@@ -9,38 +9,27 @@
 
 namespace vela::platform::linux_dev {
 
-// The rule, for each side (Left arrow = left shift, Right arrow = right shift):
-// - Shift+arrow holds that shift for kHold after it arrives.
-// - A plain arrow that arrives within kRepeatGap of the previous plain arrow of the same side
-//   is auto-repeat: it holds that shift for kHold too.
-// - Neither is a key. Any other plain arrow (a single press, and the first two of a held key:
-//   the press and the first repeat after the terminal's repeat delay) is an ordinary key.
-// At the usual repeat rates (25-30 a second, 33-40 ms apart) the holds join up, so holding
-// an arrow or Shift+arrow reads as one continuous shift, released at most kHold after the
-// last repeat. The pause before the first repeat (250-600 ms) is not bridged.
+// Left arrow = left shift (back), Right arrow = right shift (forward). Every arrow of a side,
+// plain or with Shift, holds that side for kHold after it arrives, and is never a key: an
+// arrow pressed at the command keys does nothing, and one pressed during a playback moves
+// through it instead of stopping it. At the usual repeat rates (25-30 a second, 33-40 ms
+// apart) the holds join up, so an arrow held down reads as one continuous shift, released at
+// most kHold after the last repeat; the pause before the first repeat (250-600 ms) is not
+// bridged.
 class ArrowShifts {
  public:
   static constexpr Nanos kHold = std::chrono::milliseconds{60};
-  static constexpr Nanos kRepeatGap = std::chrono::milliseconds{100};
 
   enum class Side { kLeft, kRight };
 
-  // One arrow arriving at `now`. Returns true when it is an ordinary key to queue.
-  bool arrow(Side side, bool shifted, Nanos now);
+  // One arrow of that side arriving at `now`.
+  void arrow(Side side, Nanos now);
   // The shifts that the arrows stand for at `now`.
   Shifts held(Nanos now) const;
 
  private:
-  struct SideState {
-    bool seen = false;    // a plain arrow of this side has arrived
-    Nanos last_plain{0};  // when the last one arrived
-    bool holding = false;
-    Nanos held_until{0};
-  };
-  SideState& state(Side side) { return side == Side::kLeft ? left_ : right_; }
-
-  SideState left_;
-  SideState right_;
+  Nanos left_until_{0};
+  Nanos right_until_{0};
 };
 
 }  // namespace vela::platform::linux_dev

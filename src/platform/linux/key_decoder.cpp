@@ -2,7 +2,7 @@
 // mapped to code page 437.
 #include "platform/linux/key_decoder.hpp"
 
-#include "platform/linux/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace vela::platform::linux_dev {
 
@@ -121,6 +121,12 @@ void KeyDecoder::feed(uint8_t byte) {
       utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
       if (--utf8_missing_ == 0) {
         state_ = State::kGround;
+        // An overlong form (e0 81 99 for 'Y'), a surrogate or a value past U+10FFFF is no
+        // character: it must not reach the commands disguised as a plain letter.
+        if (utf8_value_ < utf8_minimum_ || (utf8_value_ >= 0xD800 && utf8_value_ <= 0xDFFF) ||
+            utf8_value_ > 0x10FFFF) {
+          return;
+        }
         const int code = unicode_to_cp437(utf8_value_);
         if (code >= 0) emit(code);
       }
@@ -165,7 +171,7 @@ void KeyDecoder::feed(uint8_t byte) {
       return;
     case State::kCsiBracket:
       state_ = State::kGround;
-      if (byte >= 'A' && byte <= 'E') emit_scan(scan::kF1 + (byte - 'A'), 1);
+      if (byte >= 'A' && byte <= 'E') emit_scan(scan::kF1 + (byte - 'A'));
       return;
     case State::kSs3:
       if (byte >= '0' && byte <= '9') {
@@ -188,31 +194,32 @@ void KeyDecoder::ground(uint8_t byte) {
   } else if (byte == 0x7F || byte == 0x08) {
     emit(8);
   } else if (byte == 0x00) {
-    emit_scan(3, 1);  // Ctrl-@ (Ctrl-Space): 0 then 3 on the PC
+    emit_scan(3);  // Ctrl-@ (Ctrl-Space): 0 then 3 on the PC
   } else if (byte < 0x80) {
     emit(byte);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
     state_ = State::kUtf8;
     utf8_value_ = byte & 0x1F;
     utf8_missing_ = 1;
+    utf8_minimum_ = 0x80;  // c0 and c1, the overlong leads, are dropped below
   } else if (byte >= 0xE0 && byte <= 0xEF) {
     state_ = State::kUtf8;
     utf8_value_ = byte & 0x0F;
     utf8_missing_ = 2;
+    utf8_minimum_ = 0x800;
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     state_ = State::kUtf8;
     utf8_value_ = byte & 0x07;
     utf8_missing_ = 3;
+    utf8_minimum_ = 0x10000;
   }
   // Any other byte cannot begin a UTF-8 character: dropped.
 }
 
-void KeyDecoder::emit_scan(int scan_code, int modifier) {
+void KeyDecoder::emit_scan(int scan_code) {
   DecodedKey key{{0, scan_code}};
   if (scan_code == scan::kLeft) key.arrow = DecodedKey::Arrow::kLeft;
   if (scan_code == scan::kRight) key.arrow = DecodedKey::Arrow::kRight;
-  // xterm's modifier parameter is 1 + a bit mask whose bit 0 is Shift.
-  key.shifted = modifier > 1 && ((modifier - 1) & 1) != 0;
   keys_.push_back(std::move(key));
 }
 
@@ -229,7 +236,7 @@ void KeyDecoder::csi_final(uint8_t final_byte) {
       return;
     }
     const int key = tilde_key(first);
-    if (key >= 0) emit_scan(key, second);
+    if (key >= 0) emit_scan(key);
     return;
   }
   const int key = letter_key(final_byte);
@@ -237,7 +244,7 @@ void KeyDecoder::csi_final(uint8_t final_byte) {
   // F1-F4 as CSI letters come only with a modifier (ESC [ 1 ; 2 P); a bare ESC [ P is the
   // delete-character report of some terminals, not a key.
   if (final_byte >= 'P' && final_byte <= 'S' && first == 0) return;
-  emit_scan(key, second);
+  emit_scan(key);
 }
 
 void KeyDecoder::ss3_final(uint8_t final_byte) {
@@ -248,7 +255,7 @@ void KeyDecoder::ss3_final(uint8_t final_byte) {
   int modifier = 0;
   int unused = 0;
   if (!parse_params(sequence_, modifier, unused)) return;
-  emit_scan(key, modifier);
+  emit_scan(key);
 }
 
 void KeyDecoder::abandon_sequence() {

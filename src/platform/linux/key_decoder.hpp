@@ -29,15 +29,14 @@ inline constexpr int kBackTab = 0x0F;
 }  // namespace scan
 
 // One decoded key. `codes` is what getch returns for it, one or two values (0 then a scan
-// code). Left and Right arrows are marked, with or without Shift, because they may stand for
-// a held shift key instead of being keys.
+// code). Left and Right arrows (with or without a modifier) are marked, because they stand
+// for the shift keys instead of being keys.
 struct DecodedKey {
   enum class Arrow : uint8_t { kNone, kLeft, kRight };
   // The bracketed-paste marks (ESC [ 200 ~ and ESC [ 201 ~): no codes, only the mark.
   enum class Paste : uint8_t { kNone, kStart, kEnd };
   std::vector<int> codes;
   Arrow arrow = Arrow::kNone;
-  bool shifted = false;
   Paste paste = Paste::kNone;
   bool operator==(const DecodedKey&) const = default;
 };
@@ -65,7 +64,7 @@ class KeyDecoder {
   void csi_final(uint8_t final_byte);
   void ss3_final(uint8_t final_byte);
   void emit(int code) { keys_.push_back(DecodedKey{{code}}); }
-  void emit_scan(int scan_code, int modifier);
+  void emit_scan(int scan_code);
   void abandon_sequence();
 
   State state_ = State::kGround;
@@ -73,6 +72,7 @@ class KeyDecoder {
   bool overlong_ = false;  // the sequence outgrew any key's: it is swallowed, not decoded
   char32_t utf8_value_ = 0;
   int utf8_missing_ = 0;
+  char32_t utf8_minimum_ = 0;  // the smallest value of the character's length
   std::vector<DecodedKey> keys_;
 };
 

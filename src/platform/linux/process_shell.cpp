@@ -15,7 +15,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/linux/cp437.hpp"
+#include "platform/cp437.hpp"
 #include "platform/linux/key_decoder.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/stop_request.hpp"

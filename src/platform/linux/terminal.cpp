@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
-#include "platform/linux/cp437.hpp"
+#include "platform/cp437.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/linux/terminal_type.hpp"
 
 // curses.h defines macros with common names (getch, clear, move...): it comes last.
 #ifndef NCURSES_WIDECHAR
@@ -59,6 +62,7 @@ std::string Terminal::check(int in_fd, int out_fd) {
     return "l'entrée et la sortie standard doivent être un terminal : lancer vela dans un "
            "terminal, sans redirection.";
   }
+  if (std::string problem = terminal_type_problem(out_fd); !problem.empty()) return problem;
   int columns = 0;
   int rows = 0;
   if (window_size(out_fd, columns, rows) && (columns < kScreenWidth || rows < kScreenHeight)) {
@@ -68,7 +72,8 @@ std::string Terminal::check(int in_fd, int out_fd) {
   return {};
 }
 
-Terminal::Terminal(std::string_view title) : curses_(std::make_unique<Curses>()) {
+Terminal::Terminal(const Console& console, std::string_view title)
+    : console_(console), curses_(std::make_unique<Curses>()) {
   ::tcgetattr(STDIN_FILENO, &curses_->saved);
   curses_->screen = ::newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
@@ -107,6 +112,9 @@ Terminal::Terminal(std::string_view title) : curses_(std::make_unique<Curses>())
 Terminal::~Terminal() {
   if (!suspended_) ::endwin();
   std::fflush(stdout);
+  // Back on the normal screen, the last station screen stays in view above the shell's prompt
+  // and the exit sentences.
+  if (painted_ && !too_small_) write_all(STDOUT_FILENO, screen_copy());
   write_all(STDOUT_FILENO, "\x1b[?2004l\x1b[23;0t");  // pastes unmarked, the title back
   ::delscreen(curses_->screen);
 }
@@ -146,7 +154,30 @@ void Terminal::handle_resize() {
   full_repaint_ = true;
 }
 
-void Terminal::paint(const Console& console) {
+std::string Terminal::screen_copy() const {
+  std::string text;
+  for (int row = 0; row < kScreenHeight; ++row) {
+    int colours = -1;  // the colours set last on this row
+    for (int column = 0; column < kScreenWidth; ++column) {
+      const Cell& cell = shown_[static_cast<size_t>(row * kScreenWidth + column)];
+      const int wanted = (cell.fg & 15) | ((cell.bg & 7) << 4);
+      if (wanted != colours) {
+        // ANSI colour numbers are the curses ones; the bright half of the foregrounds is 90-97.
+        const int fore = kCursesColour[cell.fg & 7] + ((cell.fg & 8) ? 90 : 30);
+        const int back = kCursesColour[cell.bg & 7] + 40;
+        text += "\x1b[" + std::to_string(fore) + ";" + std::to_string(back) + "m";
+        colours = wanted;
+      }
+      append_utf8(text, cp437_to_unicode(cell.ch));
+    }
+    // The colours end before the line does, so that the rows below take the terminal's own.
+    text += "\x1b[0m\r\n";
+  }
+  return text;
+}
+
+void Terminal::paint() {
+  const Console& console = console_;
   if (suspended_) return;
   handle_resize();
   if (too_small_) {
@@ -183,13 +214,18 @@ void Terminal::paint(const Console& console) {
   move(cursor_row - 1, cursor_column - 1);
   refresh();
   full_repaint_ = false;
+  painted_ = true;
   painted_generation_ = console.generation();
 }
 
 void Terminal::suspend() {
   if (suspended_) return;
+  // The screen stays (no switch to the normal screen, whose old contents would come back):
+  // the station's screen as it stands is shown, cursor below the typed line, and only the
+  // input modes are given back for the command.
+  paint();
   ::def_prog_mode();
-  ::endwin();
+  ::reset_shell_mode();
   std::fflush(stdout);
   write_all(STDOUT_FILENO, "\x1b[?2004l");  // the command gets pastes as the terminal sends them
   suspended_ = true;
@@ -199,6 +235,12 @@ void Terminal::resume() {
   if (!suspended_) return;
   ::reset_prog_mode();
   write_all(STDOUT_FILENO, "\x1b[?2004h");
+  // A command that used the alternate screen itself (a pager) may have left it on the way
+  // out: the station's screen goes back there before it is repainted.
+  if (const char* enter = ::tigetstr("smcup");
+      enter != nullptr && enter != reinterpret_cast<char*>(static_cast<intptr_t>(-1))) {
+    ::putp(enter);
+  }
   suspended_ = false;
   ::clearok(curscr, TRUE);
   full_repaint_ = true;

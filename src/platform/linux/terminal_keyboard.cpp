@@ -25,7 +25,6 @@ int console_shift_state(int fd) {
   return static_cast<unsigned char>(arg);
 }
 
-constexpr int kShiftBit = 1 << 0;   // KG_SHIFT: either shift, in the usual keymaps
 constexpr int kShiftLBit = 1 << 4;  // KG_SHIFTL
 constexpr int kShiftRBit = 1 << 5;  // KG_SHIFTR
 
@@ -57,9 +56,11 @@ void TerminalKeyboard::take_decoded(Nanos at) {
       continue;
     }
     if (key.arrow != DecodedKey::Arrow::kNone) {
-      const auto side = key.arrow == DecodedKey::Arrow::kLeft ? ArrowShifts::Side::kLeft
-                                                              : ArrowShifts::Side::kRight;
-      if (!arrows_.arrow(side, key.shifted, at)) continue;  // stands for a held shift
+      // A Left or Right arrow stands for a held shift, never for a key.
+      arrows_.arrow(key.arrow == DecodedKey::Arrow::kLeft ? ArrowShifts::Side::kLeft
+                                                          : ArrowShifts::Side::kRight,
+                    at);
+      continue;
     }
     for (int code : key.codes) queue_.push_back(code);
   }
@@ -160,15 +161,12 @@ Shifts TerminalKeyboard::shifts() {
   Shifts held = arrows_.held(now());
   if (linux_console_) {
     const int state = console_shift_state(in_fd_);
+    // Only a keymap with the ShiftL and ShiftR modifiers tells the two shift keys apart; the
+    // usual ones report either key as a plain Shift, and a side is never guessed from that
+    // (the arrows still work).
     if (state >= 0) {
-      if (state & (kShiftLBit | kShiftRBit)) {
-        held.left = held.left || (state & kShiftLBit);
-        held.right = held.right || (state & kShiftRBit);
-      } else if (state & kShiftBit) {
-        // The usual keymaps do not tell the two shift keys apart: a shift held on the
-        // console moves forward.
-        held.right = true;
-      }
+      held.left = held.left || (state & kShiftLBit);
+      held.right = held.right || (state & kShiftRBit);
     }
   }
   return held;

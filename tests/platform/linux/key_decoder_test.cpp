@@ -86,6 +86,25 @@ TEST(KeyDecoder, DecodesTheKeysOfCommonTerminals) {
   }
 }
 
+TEST(KeyDecoder, OverlongAndInvalidUtf8NeverBecomeKeys) {
+  // Each form below would read as a command letter or digit if its bits were taken as they
+  // stand; the byte after it is still a key of its own.
+  const std::vector<Case> cases = {
+      {"three-byte overlong Y", "\xe0\x81\x99z", {'z'}},
+      {"four-byte overlong Y", "\xf0\x80\x81\x99z", {'z'}},
+      {"three-byte overlong 1", "\xe0\x80\xb1z", {'z'}},
+      {"two-byte overlong & (c0 lead)", "\xc0\xa6z", {'z'}},
+      {"two-byte overlong Q (c1 lead)", "\xc1\x91z", {'z'}},
+      {"surrogate", "\xed\xa0\x80z", {'z'}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80z", {'z'}},
+      {"lead that begins no character", "\xf8\x88\x80\x80\x80z", {'z'}},
+      {"shortest forms still decode", "\xc2\xa3\xe2\x96\x88", {0x9C, 0xDB}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(codes_of(c.bytes), c.codes) << c.name;
+  }
+}
+
 TEST(KeyDecoder, WholeKeysAreTheSameWhateverTheReadBoundaries) {
   // A terminal's bytes can arrive in any pieces: feeding one byte at a time must give what
   // feeding them together gives.
@@ -111,22 +130,21 @@ TEST(KeyDecoder, EscapeWaitsForWhatFollowsUntilFlushed) {
   EXPECT_EQ(keys[0].codes, (std::vector<int>{0, 0x4D}));
 }
 
-TEST(KeyDecoder, MarksLeftAndRightArrowsAndTheirShift) {
+TEST(KeyDecoder, MarksLeftAndRightArrowsWhateverTheirModifier) {
   struct ArrowCase {
     std::string bytes;
     DecodedKey::Arrow arrow;
-    bool shifted;
   };
   const std::vector<ArrowCase> cases = {
-      {"\x1b[D", DecodedKey::Arrow::kLeft, false},
-      {"\x1b[C", DecodedKey::Arrow::kRight, false},
-      {"\x1bOD", DecodedKey::Arrow::kLeft, false},
-      {"\x1b[1;2D", DecodedKey::Arrow::kLeft, true},   // xterm / tmux Shift+Left
-      {"\x1b[1;2C", DecodedKey::Arrow::kRight, true},  // Shift+Right
-      {"\x1b[1;6C", DecodedKey::Arrow::kRight, true},  // Ctrl+Shift+Right
-      {"\x1b[1;5D", DecodedKey::Arrow::kLeft, false},  // Ctrl+Left: no shift
-      {"\x1bO2D", DecodedKey::Arrow::kLeft, true},     // older SS3 form with a modifier
-      {"\x1b[A", DecodedKey::Arrow::kNone, false},
+      {"\x1b[D", DecodedKey::Arrow::kLeft},
+      {"\x1b[C", DecodedKey::Arrow::kRight},
+      {"\x1bOD", DecodedKey::Arrow::kLeft},
+      {"\x1b[1;2D", DecodedKey::Arrow::kLeft},   // xterm / tmux Shift+Left
+      {"\x1b[1;2C", DecodedKey::Arrow::kRight},  // Shift+Right
+      {"\x1b[1;6C", DecodedKey::Arrow::kRight},  // Ctrl+Shift+Right
+      {"\x1bO2D", DecodedKey::Arrow::kLeft},     // older SS3 form with a modifier
+      {"\x1b[A", DecodedKey::Arrow::kNone},
+      {"\x1b[6~", DecodedKey::Arrow::kNone},
   };
   for (const ArrowCase& c : cases) {
     KeyDecoder d;
@@ -134,7 +152,6 @@ TEST(KeyDecoder, MarksLeftAndRightArrowsAndTheirShift) {
     const auto keys = d.take();
     ASSERT_EQ(keys.size(), 1u) << c.bytes.substr(1);
     EXPECT_EQ(keys[0].arrow, c.arrow) << c.bytes.substr(1);
-    EXPECT_EQ(keys[0].shifted, c.shifted) << c.bytes.substr(1);
   }
 }
 

@@ -1,6 +1,6 @@
 // The terminal keyboard over a pipe standing for the terminal: the key-waiting test leaves
-// keys in place, function keys come as 0 + scan code, arrows may stand for shifts, and the
-// end of input or a stop request ends the run.
+// keys in place, function keys come as 0 + scan code, Left and Right arrows stand for shifts,
+// and the end of input or a stop request ends the run.
 #include "platform/linux/terminal_keyboard.hpp"
 
 #include <gtest/gtest.h>
@@ -57,12 +57,31 @@ TEST_F(TerminalKeyboardTest, FunctionKeyIsZeroThenScanCode) {
   EXPECT_EQ(kb_.getch(), 0x86);
 }
 
-TEST_F(TerminalKeyboardTest, ShiftArrowIsAShiftNotAKey) {
-  type("\x1b[1;2C");
-  EXPECT_FALSE(kb_.kbhit());
-  const Shifts held = kb_.shifts();
-  EXPECT_TRUE(held.right);
-  EXPECT_FALSE(held.left);
+TEST_F(TerminalKeyboardTest, LeftAndRightArrowsAreShiftsNeverKeys) {
+  // Plain or with Shift, one press or a held key: no key to read, only the shift of its side.
+  const struct {
+    const char* bytes;
+    bool left;
+    bool right;
+  } cases[] = {
+      {"\x1b[C", false, true},
+      {"\x1b[1;2C", false, true},
+      {"\x1b[D", true, false},
+      {"\x1bOD\x1bOD\x1bOD\x1bOD", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes + 1);
+    type(c.bytes);
+    EXPECT_FALSE(kb_.kbhit());
+    const Shifts held = kb_.shifts();
+    EXPECT_EQ(held.left, c.left);
+    EXPECT_EQ(held.right, c.right);
+    ::usleep(static_cast<useconds_t>(ArrowShifts::kHold.count() / 1000 + 10000));
+  }
+  // Up and Down are keys like the function keys.
+  type("\x1b[A");
+  EXPECT_EQ(kb_.getch(), 0);
+  EXPECT_EQ(kb_.getch(), 0x48);
 }
 
 TEST_F(TerminalKeyboardTest, ShiftArrowBehindAWaitingKeyIsStillSeen) {
@@ -74,15 +93,6 @@ TEST_F(TerminalKeyboardTest, ShiftArrowBehindAWaitingKeyIsStillSeen) {
   EXPECT_TRUE(kb_.shifts().left);
   EXPECT_EQ(kb_.getch(), 'a');
   EXPECT_FALSE(kb_.kbhit());
-}
-
-TEST_F(TerminalKeyboardTest, AutoRepeatedArrowsAfterTheFirstAreShifts) {
-  // Five Left arrows read together: a held key. Only the first is a key.
-  type("\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D");
-  EXPECT_EQ(kb_.getch(), 0);
-  EXPECT_EQ(kb_.getch(), 0x4B);
-  EXPECT_FALSE(kb_.kbhit());
-  EXPECT_TRUE(kb_.shifts().left);
 }
 
 TEST_F(TerminalKeyboardTest, LoneEscapeBecomesTheEscapeKeyAfterItsWait) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vela::platform::linux_dev {
+namespace vela::platform {
 
 // The glyph the PC's text mode shows for a byte (box drawing, accents, the pictures of the
 // control bytes; byte 0 shows as a blank).
@@ -19,4 +19,4 @@ void append_utf8(std::string& out, char32_t code_point);
 // A CP437 text as UTF-8, for writing on the terminal outside the screen model.
 std::string cp437_to_utf8(std::string_view bytes);
 
-}  // namespace vela::platform::linux_dev
+}  // namespace vela::platform

@@ -1,10 +1,10 @@
 // The CP437 glyph table: the screen's box, block and accented characters reach the terminal
 // as the right Unicode characters, and typed characters come back as the same bytes.
-#include "platform/linux/cp437.hpp"
+#include "platform/cp437.hpp"
 
 #include <gtest/gtest.h>
 
-namespace vela::platform::linux_dev {
+namespace vela::platform {
 namespace {
 
 TEST(Cp437, GlyphsOfTheBytesTheScreenUses) {
@@ -42,4 +42,4 @@ TEST(Cp437, TextToUtf8) {
 }
 
 }  // namespace
-}  // namespace vela::platform::linux_dev
+}  // namespace vela::platform

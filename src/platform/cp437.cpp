@@ -1,12 +1,12 @@
 // Code page 437 to Unicode and back: the screen model holds CP437 bytes, the terminal speaks
 // UTF-8.
-#include "platform/linux/cp437.hpp"
+#include "platform/cp437.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace vela::platform::linux_dev {
+namespace vela::platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace vela::platform::linux_dev
+}  // namespace vela::platform
