@@ -41,7 +41,7 @@ still_whole() {
 vela_start --sim --trace-keying "$TRACE"
 vela_wait_text "Vitesse TX" 10
 vela_wait_text " nb=" 10
-vela_screen | grep -qF "dee=005" || fail "dee is not 5 at start"
+vela_wait_text "dee=005" 10  # the end of the calibration
 
 # 'F': the message prompt takes the first line only (5 characters), sent once.
 vela_keys f
