@@ -87,9 +87,9 @@ void base_de_donnees(Station& s) {
   if (!texte) return fin_sans_commande(s);
   // No database in any folder: the hand-over shows where it was looked for instead.
   const std::string manque = absent("VELA.DTB");
-  s.dev.shell.run(manque.empty() ? recherche_argv(*texte)
-                                 : std::vector<std::string>{"printf", "%s\\n", manque},
-                  kFin);
+  s.dev.shell.run(
+      manque.empty() ? recherche_argv(*texte) : std::vector<std::string>{"printf", "%s\\n", manque},
+      kFin);
   kbb(s);
 }
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "morse/table.hpp"
 #include "morse/morse_marks.hpp"
+#include "morse/table.hpp"
 #include "platform/types.hpp"
 #include "soundcard_signals.hpp"
 
@@ -56,7 +56,7 @@ struct Ping {
   std::vector<float> samples;  // sample n is heard at n / rate seconds
   uint32_t rate = 0;
   double dot_s = 0;                         // the nominal dot at the start of the text
-  std::vector<platform::Mark> marks;   // true key-down stretches, times in the recording
+  std::vector<platform::Mark> marks;        // true key-down stretches, times in the recording
   std::vector<PingChar> chars;              // every character sent, cut or not
   double ping_start_s = 0, ping_end_s = 0;  // where the envelope is not zero
 };
@@ -178,9 +178,8 @@ inline std::string text_within(const Ping& ping, double from_s, double to_s) {
 // The capture entries the DSR line gives for these marks: timer steps between successive
 // changes, modulo 65 536, the first entry counted from `lead_s` before the first mark. Each change
 // moves by a uniform random amount of up to `jitter` dots either way.
-inline std::vector<uint16_t> line_entries(const std::vector<platform::Mark>& marks,
-                                          double dot_s, double jitter, uint32_t seed,
-                                          double lead_s = 0.02) {
+inline std::vector<uint16_t> line_entries(const std::vector<platform::Mark>& marks, double dot_s,
+                                          double jitter, uint32_t seed, double lead_s = 0.02) {
   std::vector<double> changes;
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-jitter, jitter);

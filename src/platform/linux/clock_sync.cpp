@@ -22,7 +22,9 @@ bool clock_discipline_synchronised(const ClockDiscipline& d) {
 }
 
 std::string clock_warning(const ClockDiscipline& d) {
-  if (!clock_discipline_synchronised(d)) return "horloge non synchronis\x82" "e";
+  if (!clock_discipline_synchronised(d))
+    return "horloge non synchronis\x82"
+           "e";
   const long error = std::max(d.maxerror_us, d.esterror_us);
   if (error <= kClockErrorLimitUs) return {};
   char text[40];
