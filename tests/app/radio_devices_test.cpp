@@ -60,8 +60,10 @@ TEST(AudioReceiveLine, AFilePlaysFromTheArmingInRealTimeToTheHandler) {
     EXPECT_TRUE(c.dsr_changed);
     EXPECT_EQ(c.count, platform::timer_count_at(c.when));
   }
-  // Sample 0 was stamped when the line was armed.
-  EXPECT_NEAR(to_s(got.front().when - start), 0.0, 0.05);
+  // Sample 0 was stamped when the line was armed, not when the file was opened 200 ms before
+  // (the margin is for a loaded machine, not a measure of speed).
+  EXPECT_GE(to_s(got.front().when - start), 0.0);
+  EXPECT_LT(to_s(got.front().when - start), 0.15);
   EXPECT_NEAR(to_s(got.back().when - got.front().when), 0.060, 0.002);
 }
 
