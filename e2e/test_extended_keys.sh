@@ -31,9 +31,10 @@ for key in Right F10 PageDown Up Left Home F1 Delete; do
 done
 
 # Playback of what the simulated station sent in the last seconds (a few thousand entries,
-# about five seconds of playing per thousand at dee 5).
+# about five seconds of playing per thousand at dee 5). Its pings come at random, about one in
+# 6 s: a minute makes a quiet sky all but impossible.
 nb() { vela_screen | sed -n 8p | sed -n 's/.* nb=0*\([0-9][0-9]*\) .*/\1/p'; }
-for ((i = 0; i < 300; i++)); do
+for ((i = 0; i < 1200; i++)); do
   (($(nb) >= 1500)) && break
   sleep 0.05
 done

@@ -12,14 +12,14 @@ ping_rows() {
   vela_screen | sed -n 10,14p | grep -E '^.[0-2][0-9]:[0-5][0-9]:[0-5][0-9] +[0-9]+ lpm  ' || true
 }
 found=""
-for ((i = 0; i < 900; i++)); do
+for ((i = 0; i < 1800; i++)); do
   found=$(ping_rows | grep "QQ" || true)
   [[ -n "$found" ]] && break
   sleep 0.05
 done
 [[ -n "$found" ]] || {
   vela_screen >&2
-  fail "no ping with QQ read within 45 s"
+  fail "no ping with QQ read within 90 s"
 }
 lpm=$(head -n 1 <<<"$found" | awk '{print $2}')
 ((lpm >= 950 && lpm <= 1050)) || fail "speed $lpm lpm for a station at 1000"
