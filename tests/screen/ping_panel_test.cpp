@@ -20,18 +20,13 @@ using testing::full_screen_active;
 using testing::SimStation;
 
 TEST(PingPanel, RowOfOnePing) {
-  struct Case {
-    PingLu ping;
-    std::string row;
-  };
+  EXPECT_EQ(ligne_ping(PingLu{{42, 18, 0, 7}, 2010.4, "QQ1QQ QQ0QQ 26 26"}),
+            "18:42:07 2010 lpm  QQ1QQ QQ0QQ 26 26");
+  EXPECT_EQ(ligne_ping(PingLu{{5, 0, 99, 59}, 8000, "_ES"}), "00:05:59 8000 lpm  _ES");
+  // Cut to the panel's width.
   const std::string long_text(100, 'E');
-  for (const Case& c :
-       {Case{{{42, 18, 0, 7}, 2010.4, "QQ1QQ QQ0QQ 26 26"}, "18:42:07 2010 lpm  QQ1QQ QQ0QQ 26 26"},
-        Case{{{5, 0, 99, 59}, 8000, "_ES"}, "00:05:59 8000 lpm  _ES"},
-        Case{{{0, 23, 0, 0}, 12000, long_text},
-             "23:00:00 12000 lpm  " + long_text.substr(0, 57)}}) {
-    EXPECT_EQ(ligne_ping(c.ping), c.row);
-  }
+  EXPECT_EQ(ligne_ping(PingLu{{0, 23, 0, 0}, 12000, long_text}),
+            "23:00:00 12000 lpm  " + long_text.substr(0, 57));
 }
 
 TEST(PingPanel, BlankBeforeAnyPingThenNewestLastInsideTheFrame) {
