@@ -22,6 +22,11 @@ std::vector<DecodedKey> decode_whole(const std::string& bytes) {
 }
 
 void check_key(const DecodedKey& key) {
+  // A paste mark is only a mark; every other key has one or two codes.
+  if (key.paste != DecodedKey::Paste::kNone) {
+    if (!key.codes.empty() || key.arrow != DecodedKey::Arrow::kNone) std::abort();
+    return;
+  }
   if (key.codes.empty() || key.codes.size() > 2) std::abort();
   for (int c : key.codes) {
     if (c < 0 || c > 255) std::abort();
