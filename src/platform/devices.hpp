@@ -7,6 +7,7 @@
 #include "platform/line_input.hpp"
 #include "platform/modem_control.hpp"
 #include "platform/receive_line.hpp"
+#include "platform/received_sound.hpp"
 #include "platform/shell.hpp"
 #include "platform/speaker.hpp"
 
@@ -21,6 +22,8 @@ struct Devices {
   Speaker& speaker;
   Clock& clock;
   Shell& shell;
+  // The sound behind the receive line, for sound sources; null for the port's DSR line.
+  ReceivedSound* sound = nullptr;
 };
 
 }  // namespace vela::platform
