@@ -18,13 +18,22 @@ void razdelta(Station& s) {
   st.delta_ecr.store(0, std::memory_order_relaxed);
   st.mx.store(0, std::memory_order_relaxed);
   st.enregistre = 0;
+  s.arme_depuis = s.dev.clock.now();
   enableRS_verrouille(s);
 }
 
-void geler(Station& s) {
+void geler(Station& s, Gel::Cause cause) {
   if (s.st.enregistre != 0) return;
   s.st.enregistre = 1;
   disableRS(s);
+  Gel gel{cause, {}, s.dev.clock.now(), 0};
+  {
+    std::lock_guard<std::mutex> hold(s.capture_lock);
+    gel.debut = s.arme_depuis;
+  }
+  std::lock_guard<std::mutex> hold(s.gel_verrou);
+  gel.numero = s.dernier_gel.numero + 1;
+  s.dernier_gel = gel;
 }
 
 void fixer_ee(Station& s) {

@@ -8,8 +8,9 @@ namespace vela {
 
 // Clears the buffer and arms capture, never interleaved with the handler.
 void razdelta(Station& s);
-// Freezes capture: if not frozen yet, enregistre 1 and the interrupt stopped.
-void geler(Station& s);
+// Freezes capture: if not frozen yet, enregistre 1, the interrupt stopped, and the freeze noted
+// in dernier_gel with its cause.
+void geler(Station& s, Gel::Cause cause);
 // The valid-entry rule: ee from mx and delta_ecr, at least 1.
 void fixer_ee(Station& s);
 // The transmit-window test outside the window: a frozen buffer is cleared and capture armed;

@@ -17,7 +17,7 @@ constexpr uint16_t kDeeCeiling = 1000;
 
 void touche_lecture(Station& s) {
   s.st.dpdt = 0;
-  geler(s);
+  geler(s, Gel::Cause::touche);
   decode(s);
 }
 

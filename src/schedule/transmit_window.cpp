@@ -101,7 +101,7 @@ void testfin(Station& s) {
     if (st.dpdt == 0) aftime(s);
     st.dpdt = 1;
     // The buffer then holds the last receive period, for playback while the station sends.
-    if (st.enregistre == 0) geler(s);
+    if (st.enregistre == 0) geler(s, Gel::Cause::periode);
     return;
   }
 

@@ -11,6 +11,17 @@
 
 namespace vela {
 
+// A capture frozen, by the operator's key or by the start of a transmit window (the end of a
+// receive period). Its span runs from the clearing and arming of the buffer to the freeze, in
+// monotonic time: the sound of that span is what the frozen buffer heard.
+struct Gel {
+  enum class Cause : uint8_t { touche, periode };
+  Cause cause = Cause::touche;
+  platform::Nanos debut{0};
+  platform::Nanos fin{0};
+  uint32_t numero = 0;  // counts the freezes from 1; 0 before the first
+};
+
 struct Station {
   explicit Station(platform::Devices devices) : dev(devices) {}
   Station(const Station&) = delete;
@@ -30,6 +41,12 @@ struct Station {
   // The reading of pings: change times from the capture handler, lines for the panel.
   TempsDesChangements changements;
   PingsLus pings;
+  // Guarded by capture_lock: when the buffer was last cleared and armed.
+  platform::Nanos arme_depuis{0};
+  // The last freeze, written by the main thread and read under gel_verrou by the threads that
+  // save or play its sound.
+  std::mutex gel_verrou;
+  Gel dernier_gel;
 };
 
 }  // namespace vela

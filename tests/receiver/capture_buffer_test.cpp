@@ -37,7 +37,7 @@ void amener(ReceiverStation& s, Etat e) {
   razdelta(s.station);
   for (uint16_t count : {uint16_t{60000}, uint16_t{59000}, uint16_t{58000}}) s.change(count);
   if (e == Etat::arrete) disableRS(s.station);
-  if (e == Etat::gele) geler(s.station);
+  if (e == Etat::gele) geler(s.station, Gel::Cause::touche);
 }
 
 // The state as the devices show it: a change reaches the buffer only while armed; otherwise
@@ -88,8 +88,9 @@ const Event kMenuEntry{"MenuEntry", [](ReceiverStation& s) {
                        }};
 const Event kKeyOne{"KeyOne", [](ReceiverStation& s) { touche_effacer(s.station); }};
 const Event kKeyPlay{"KeyPlay", [](ReceiverStation& s) { touche_lecture(s.station); }};
-const Event kWindowIn{"WindowIn", [](ReceiverStation& s) { geler(s.station); }};
-const Event kWindowOut{"WindowOut", [](ReceiverStation& s) { degeler(s.station); }};
+const Event kWindowIn{"WindowIn", [](ReceiverStation& s) { geler(s.station, Gel::Cause::touche); }};
+const Event kWindowOut{"WindowOut",
+                       [](ReceiverStation& s) { degeler(s.station); }};
 const Event kStopKey{"StopKey", [](ReceiverStation& s) { disableRS(s.station); }};
 const Event kKeyL{"KeyL", [](ReceiverStation& s) { touche_lissage(s.station); }};
 const Event kKeyU{"KeyU", [](ReceiverStation& s) { touche_dee_plus(s.station); }};

@@ -116,7 +116,7 @@ TEST(PingReading, ChangesOverwrittenBeforeTheyWereReadLoseOnlyTheirBurst) {
 TEST(PingReading, NothingIsStoredWhileCaptureIsNotArmed) {
   ReceiverStation s;
   razdelta(s.station);
-  geler(s.station);
+  geler(s.station, Gel::Cause::touche);
   LecturePings lecture;
   deliver(s, changes_of("CQ", 1000, 1s, false));
   EXPECT_TRUE(lecture.suivre(s.station, 5s, {}).empty());
