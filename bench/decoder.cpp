@@ -4,12 +4,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../tests/support/ping_sound.hpp"
+#include "morse/table.hpp"
 #include "receiver/morse_decoder.hpp"
 
 namespace {
@@ -76,6 +78,73 @@ double audible_end(const PingParams& p, const Ping& ping) {
     end = std::min(end, ping.ping_start_s + p.rise_s + p.decay_s * std::log(2.0));
   }
   return end;
+}
+
+// The character a ping's cut leaves of `pc`: its marks as heard between `a` and `b`, a part of a
+// mark read as a dot below two dots and as a dash from two, a part shorter than half a dot not
+// heard at all; 0 when nothing is left or what is left is no character of the table.
+char heard_char(const vela::testing::PingChar& pc, double a, double b, double dot) {
+  std::string pattern;
+  for (const auto& [start, end] : pc.elements) {
+    const double len = std::min(end, b) - std::max(start, a);
+    if (len < 0.5 * dot) continue;
+    pattern += len < 2 * dot ? '1' : '2';
+  }
+  if (pattern.empty()) return 0;
+  for (int c = 0; c < 256; ++c) {
+    const int row = vela::morse_row(static_cast<uint8_t>(c));
+    if (row >= 0 && pattern == vela::AA[row] + 1) return static_cast<char>(c);
+  }
+  return 0;
+}
+
+// The texts a reading of the ping may give without an error: the characters keyed whole between
+// `from` and `to`; before them, the characters keyed during the rise and the one the ping's start
+// cuts (as what is left of it), read or left out; after them, those ending within a dot past
+// `to` and the one the ping's end cuts, read or left out. A cut character left as no character
+// can only be left out.
+std::vector<std::string> acceptable_texts(const Ping& ping, double from, double to) {
+  struct Heard {
+    char c;
+    bool word_before;
+  };
+  std::vector<Heard> lead, core, trail;
+  for (const auto& pc : ping.chars) {
+    if (pc.end_s <= ping.ping_start_s || pc.start_s >= ping.ping_end_s) continue;
+    if (pc.start_s >= from && pc.end_s <= to) {
+      core.push_back({pc.c, pc.word_before});
+    } else if (pc.start_s < from && core.empty()) {
+      const char c = pc.start_s >= ping.ping_start_s
+                         ? pc.c
+                         : heard_char(pc, ping.ping_start_s, ping.ping_end_s, ping.dot_s);
+      if (c == 0) lead.clear();
+      if (c != 0) lead.push_back({c, pc.word_before});
+    } else if (pc.start_s >= from && trail.size() < 2) {
+      const bool whole = pc.end_s <= ping.ping_end_s && pc.end_s <= to + ping.dot_s;
+      const bool cut = pc.end_s > ping.ping_end_s;
+      const char c = whole ? pc.c
+                     : cut ? heard_char(pc, ping.ping_start_s, ping.ping_end_s, ping.dot_s)
+                           : 0;
+      if (c == 0) break;
+      trail.push_back({c, pc.word_before});
+      if (!whole) break;
+    }
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i <= lead.size(); ++i) {
+    for (size_t j = 0; j <= trail.size(); ++j) {
+      std::vector<Heard> all(lead.begin() + static_cast<std::ptrdiff_t>(i), lead.end());
+      all.insert(all.end(), core.begin(), core.end());
+      all.insert(all.end(), trail.begin(), trail.begin() + static_cast<std::ptrdiff_t>(j));
+      std::string t;
+      for (const Heard& h : all) {
+        if (h.word_before && !t.empty()) t += ' ';
+        t += h.c;
+      }
+      out.push_back(t);
+    }
+  }
+  return out;
 }
 
 // The decoded characters that fall in [from, to] (a dot's slack), with '_' and blanks at either
@@ -165,13 +234,14 @@ int main(int argc, char** argv) {
         const PingParams p = random_params(g, speeds[vi], snrs[si]);
         const Ping ping = vela::testing::make_ping(p);
         const double from = audible_start(p, ping), to = audible_end(p, ping);
-        // A character sent during the rise may be read or not: either counts as right.
         const std::string want = vela::testing::text_within(ping, ping.ping_start_s, to);
-        const std::string want_risen = vela::testing::text_within(ping, from, to);
         if (want.empty()) continue;
         const DecodedBurst d = vela::decode_sound(ping.samples, ping.rate);
         const std::string got = decoded_within(d, ping.ping_start_s, to, ping.dot_s);
-        const size_t errors = std::min(edit_distance(got, want), edit_distance(got, want_risen));
+        size_t errors = SIZE_MAX;
+        for (const std::string& t : acceptable_texts(ping, from, to)) {
+          errors = std::min(errors, edit_distance(got, t));
+        }
         if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
           std::printf(
               "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.3f edge %.5f cut %.1f/%.1f: "

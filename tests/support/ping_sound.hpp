@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morse/morse_marks.hpp"
@@ -45,11 +46,13 @@ struct PingParams {
   uint32_t seed = 1;
 };
 
-// One character as sent: its first and last mark, and whether a word gap comes before it.
+// One character as sent: its first and last mark, whether a word gap comes before it, and the
+// start and end of each of its marks.
 struct PingChar {
   char c = 0;
   double start_s = 0, end_s = 0;
   bool word_before = false;
+  std::vector<std::pair<double, double>> elements;
 };
 
 struct Ping {
@@ -103,7 +106,11 @@ inline Ping make_ping(const PingParams& p) {
     if (row < 0) continue;
     const size_t n = std::string_view(AA[row] + 1).size();
     if (next + n > marks.size()) break;
-    out.chars.push_back({c, to_s(marks[next].start), to_s(marks[next + n - 1].end), word});
+    PingChar pc{c, to_s(marks[next].start), to_s(marks[next + n - 1].end), word, {}};
+    for (size_t i = next; i < next + n; ++i) {
+      pc.elements.emplace_back(to_s(marks[i].start), to_s(marks[i].end));
+    }
+    out.chars.push_back(std::move(pc));
     word = false;
     next += n;
   }
