@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "morse/table.hpp"
 
@@ -557,8 +558,23 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     const double full = std::max(ev.full[k], 1e-3);
     return (bit ? llr[k] : -llr[k]) / full;
   };
+  // A slot clearly key-up: within the noise and well under the amplitude followed. Next to a
+  // mark, a grid a little off lets some of the mark into the slot: there the half away from the
+  // mark must be clear and the whole slot less than a part of an element cut by the ping's end
+  // would fill.
+  const auto quiet = [&](double share, double spread) {
+    return share < std::max(0.12, 3.0 * spread);
+  };
   const auto clear_space = [&](size_t k) {
-    return grid.pause[k] || ev.fill[k] < std::max(0.25, 3.0 * ev.spread[k]);
+    return grid.pause[k] || quiet(ev.fill[k], ev.spread[k]);
+  };
+  const auto clear_before = [&](size_t k) {
+    return grid.pause[k] || (quiet(ev.early[k], std::numbers::sqrt2 * ev.spread[k]) &&
+                             ev.fill[k] < std::max(0.35, 3.0 * ev.spread[k]));
+  };
+  const auto clear_after = [&](size_t k) {
+    return grid.pause[k] || (quiet(ev.late[k], std::numbers::sqrt2 * ev.spread[k]) &&
+                             ev.fill[k] < std::max(0.35, 3.0 * ev.spread[k]));
   };
   // An outermost slot of the burst read as key-down but cut: less than half full, the half
   // away from the rest of the burst nearly empty.
@@ -588,11 +604,11 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     // more than half a dot reads as a dot: there the cut cannot be told.
     // The two slots beyond the character: the gap after an element, then where the next
     // element of a character cut short would be.
-    if (i == 0 && (c.first < 2 || !clear_space(c.first - 1) || !clear_space(c.first - 2) ||
+    if (i == 0 && (c.first < 2 || !clear_before(c.first - 1) || !clear_space(c.first - 2) ||
                    cut_first(c.first))) {
       unreadable = true;
     }
-    if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_space(c.last + 1) ||
+    if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_after(c.last + 1) ||
                                   !clear_space(c.last + 2) || cut_last(c.last))) {
       unreadable = true;
     }

@@ -296,6 +296,29 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
   d.length_s = d.elements.back().end_s - d.start_s;
 }
 
+// A ping rises to its full strength within a few milliseconds. A first mark much weaker than a
+// mark heard within that time after it was keyed during the rise, where the marks before it may
+// have been lost in the noise: its character is shown as '_'.
+constexpr double kRiseSeconds = 0.005;
+constexpr double kRisingShare = 0.75;
+
+void mark_rising_start(DecodedBurst& d, const Prefix& prefix, double fe, double noise) {
+  if (d.elements.empty()) return;
+  const auto amplitude = [&](const DecodedElement& e) {
+    const double a = e.start_s * fe, b = e.end_s * fe;
+    if (b <= a) return 0.0;
+    const double y = std::abs(prefix.sum(a, b)) / (b - a);
+    return std::sqrt(std::max(y * y - noise / (b - a), 0.0));
+  };
+  const DecodedElement& first = d.elements.front();
+  double later = 0;
+  for (const DecodedElement& e : d.elements) {
+    if (e.start_s > first.start_s + kRiseSeconds) break;
+    later = std::max(later, amplitude(e));
+  }
+  if (amplitude(first) < kRisingShare * later) d.text[first.char_index] = '_';
+}
+
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
@@ -417,6 +440,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   }
   drop_weak(out, strength);
   if (out.text.empty()) return out;
+  mark_rising_start(out, prefix, fe, v.noise);
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
     const double a = e.start_s * fe, b = e.end_s * fe;

@@ -165,6 +165,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"both_noisy", "CQ F6ABC K", 1000, 1.5, 1.5, 20}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A ping rising over several dots (3 ms at 4000 and 8000 lpm): the first character, keyed while
+// the tone was still weak, is read whole or shown as '_', never as the letter its stronger marks
+// alone would make (S read as I, I as E).
+struct RiseCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  PingEnvelope envelope;
+  uint32_t rate;
+  double tone_hz;
+};
+
+class DecoderRise : public ::testing::TestWithParam<RiseCase> {};
+
+TEST_P(DecoderRise, ReadsTheFirstCharacterWholeOrNotAtAll) {
+  const RiseCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.snr_db = 20;
+  p.envelope = c.envelope;
+  p.decay_s = 0.2;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  std::string core = d.text;
+  while (!core.empty() && (core.front() == '_' || core.front() == ' ')) core.erase(core.begin());
+  const std::string all = testing::text_within(ping, ping.ping_start_s, ping.ping_end_s);
+  const std::string risen =
+      testing::text_within(ping, ping.ping_start_s + p.rise_s / 2, ping.ping_end_s);
+  EXPECT_TRUE(core == all || core == risen) << "read: " << d.text << ", sent: " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rises, DecoderRise,
+                         ::testing::Values(RiseCase{"weak_dot", "SP2MKY SM7ROO 73", 4000,
+                                                    PingEnvelope::overdense, 8000, 1324},
+                                           RiseCase{"weak_start", "I6VJU OH0QMM", 8000,
+                                                    PingEnvelope::underdense, 8000, 1970},
+                                           RiseCase{"weak_dots", "F2KDY 73 26", 8000,
+                                                    PingEnvelope::underdense, 16000, 993}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // Texts sent on the DSR line: capture entries with each change moved at random by up to a tenth
 // of a dot or more. An entry counts 27.5 ms at most before it wraps, so at 1000 lpm a word gap
 // (42 ms) is not measured: that case sends one word.
