@@ -584,6 +584,14 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
   const auto cut_last = [&](size_t k) {
     return ev.fill[k] < 0.5 && ev.late[k] < 0.3 * ev.early[k];
   };
+  // Key-up from slot a + 1 to slot b - 1 for longer than any gap of the keying, or across a pause.
+  const auto silent_between = [&](size_t a, size_t b) {
+    if (b > a + kGaps) return true;
+    for (size_t k = a + 1; k < b; ++k) {
+      if (grid.pause[k]) return true;
+    }
+    return false;
+  };
   double agree_sum = 0;
   size_t agree_count = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
@@ -604,12 +612,16 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     // more than half a dot reads as a dot: there the cut cannot be told.
     // The two slots beyond the character: the gap after an element, then where the next
     // element of a character cut short would be.
-    if (i == 0 && (c.first < 2 || !clear_before(c.first - 1) || !clear_space(c.first - 2) ||
-                   cut_first(c.first))) {
+    // The same holds after and before a long silence inside the burst, where the ping faded
+    // out and back, or where a blip of noise was read far from it.
+    const bool opens = i == 0 || silent_between(chars[i - 1].last, c.first);
+    const bool closes = i + 1 == chars.size() || silent_between(c.last, chars[i + 1].first);
+    if (opens && (c.first < 2 || !clear_before(c.first - 1) || !clear_space(c.first - 2) ||
+                  cut_first(c.first))) {
       unreadable = true;
     }
-    if (i + 1 == chars.size() && (c.last + 2 >= slots || !clear_after(c.last + 1) ||
-                                  !clear_space(c.last + 2) || cut_last(c.last))) {
+    if (closes && (c.last + 2 >= slots || !clear_after(c.last + 1) || !clear_space(c.last + 2) ||
+                   cut_last(c.last))) {
       unreadable = true;
     }
     if (c.word_before && !out.text.empty()) out.text += ' ';

@@ -296,27 +296,109 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
   d.length_s = d.elements.back().end_s - d.start_s;
 }
 
-// A ping rises to its full strength within a few milliseconds. A first mark much weaker than a
-// mark heard within that time after it was keyed during the rise, where the marks before it may
-// have been lost in the noise: its character is shown as '_'.
+// How well a grid of slots `dot` long from `first` on (baseband samples) lines up with the keying
+// up to `last`: the squared energy of each slot over its length cubed, summed. A slot wholly
+// inside a mark gives its share of the mark's energy in full; one that straddles an edge loses
+// the fourth power of the part it holds, so the sum peaks where the slot edges meet the marks'.
+double alignment(const Prefix& prefix, double first, double dot, double last) {
+  double sum = 0;
+  const double n3 = dot * dot * dot;
+  for (double a = first; a + dot <= last; a += dot) {
+    const double p = std::norm(prefix.sum(a, a + dot));
+    sum += p * p / n3;
+  }
+  return sum;
+}
+
+// A grid of one dot throughout over [first, last] seconds, silent where `like` has a pause: the
+// slots whose middle falls in one of its pauses are pauses too, and each stretch between pauses
+// is a keyed stretch of its own. Nothing when too few slots are left.
+std::optional<Grid> uniform_grid(double first, double dot, double last, const Grid& like) {
+  std::vector<bool> pause;
+  size_t j = 0;  // the slot of `like` around the middle of the current slot
+  for (double k = 0; first + (k + 1) * dot <= last; k += 1) {
+    const double mid = first + (k + 0.5) * dot;
+    while (j + 1 < like.slots() && like.edges[j + 1] <= mid) ++j;
+    pause.push_back(like.pause[j] && mid >= like.edges[j]);
+  }
+  // No pause at either end.
+  size_t lo = 0, hi = pause.size();
+  while (lo < hi && pause[lo]) ++lo;
+  while (hi > lo && pause[hi - 1]) --hi;
+  if (hi - lo < 8) return std::nullopt;
+  Grid g;
+  g.dot_s = dot;
+  int segment = 0;
+  for (size_t i = lo; i <= hi; ++i) {
+    const bool before = i > lo && pause[i - 1], after = i < hi && pause[i];
+    if (before && !after) ++segment;
+    const auto k = static_cast<double>(i);
+    g.edges.push_back(first + k * dot);
+    g.unit.push_back(before && after ? NAN : k);
+    g.segment.push_back(before && after ? -1 : segment);
+    if (i < hi) g.pause.push_back(pause[i]);
+  }
+  return g;
+}
+
+// The grid of one dot that lines up best with the keying within a few percent of `near`'s dot,
+// over the same stretch: where noise broke or merged the marks a first grid was fitted to, their
+// edges may give a dot a little off, which misreads the ends of a long burst.
+std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe) {
+  if (near.slots() < 8) return std::nullopt;
+  const double from = near.edges.front() * fe, to = near.edges.back() * fe;
+  const double dot0 = near.dot_s * fe;
+  const double slots = (to - from) / dot0;
+  // Steps of the dot that move the last edge by a fifth of a dot; phases an eighth of a dot.
+  const double step = std::min(0.005, 0.2 / slots);
+  constexpr double kReach = 0.06;
+  constexpr int kPhases = 8;
+  double best = -1, best_dot = dot0, best_first = from;
+  for (double s = 1.0 - kReach; s <= 1.0 + kReach; s += step) {
+    const double dot = dot0 * s;
+    for (int ph = 0; ph < kPhases; ++ph) {
+      const double first = from + dot * ph / kPhases;
+      const double v = alignment(prefix, first, dot, to);
+      if (v > best) {
+        best = v;
+        best_dot = dot;
+        best_first = first;
+      }
+    }
+  }
+  if (best <= 0) return std::nullopt;
+  // Back to the start of the stretch by whole dots.
+  while (best_first - best_dot >= from - 1e-9) best_first -= best_dot;
+  return uniform_grid(best_first / fe, best_dot / fe, to / fe, near);
+}
+
+// A ping rises to its full strength within a few milliseconds. A mark much weaker than a mark
+// heard within that time after it, when it opens the burst or follows a long silence (the ping
+// faded out and back), was keyed during a rise, where the marks before it may have been lost in
+// the noise: its character is shown as '_'.
 constexpr double kRiseSeconds = 0.005;
 constexpr double kRisingShare = 0.75;
+// Key-up for longer than this many dots is a silence of the ping rather than a gap of the keying.
+constexpr double kSilenceDots = 10.0;
 
-void mark_rising_start(DecodedBurst& d, const Prefix& prefix, double fe, double noise) {
-  if (d.elements.empty()) return;
+void mark_rising_starts(DecodedBurst& d, const Prefix& prefix, double fe, double noise) {
   const auto amplitude = [&](const DecodedElement& e) {
     const double a = e.start_s * fe, b = e.end_s * fe;
     if (b <= a) return 0.0;
     const double y = std::abs(prefix.sum(a, b)) / (b - a);
     return std::sqrt(std::max(y * y - noise / (b - a), 0.0));
   };
-  const DecodedElement& first = d.elements.front();
-  double later = 0;
-  for (const DecodedElement& e : d.elements) {
-    if (e.start_s > first.start_s + kRiseSeconds) break;
-    later = std::max(later, amplitude(e));
+  const double dot = d.lpm > 0 ? 6.0 / d.lpm : 0.0;
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    const DecodedElement& first = d.elements[i];
+    if (i > 0 && first.start_s - d.elements[i - 1].end_s < kSilenceDots * dot) continue;
+    double later = 0;
+    for (size_t j = i; j < d.elements.size(); ++j) {
+      if (d.elements[j].start_s > first.start_s + kRiseSeconds) break;
+      later = std::max(later, amplitude(d.elements[j]));
+    }
+    if (amplitude(first) < kRisingShare * later) d.text[first.char_index] = '_';
   }
-  if (amplitude(first) < kRisingShare * later) d.text[first.char_index] = '_';
 }
 
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
@@ -407,6 +489,21 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     }
   }
   if (!best) return {};
+  // The same stretch on the grid of one dot that lines up best with the keying near the one
+  // found, read the same way: kept when it explains more.
+  Candidate aligned;
+  if (auto ag = aligned_grid(best->grid, prefix, fe)) {
+    aligned.grid = std::move(*ag);
+    aligned.amplitude = best->amplitude;
+    aligned.smoothing = best->smoothing;
+    const SlotEvidence e =
+        sound_evidence(aligned.grid, prefix, fe, v.noise, first_amplitude(aligned), false);
+    const double gain = decoder::read_slots(aligned.grid, e).gain;
+    if (gain > best_gain) {
+      best = &aligned;
+      best_gain = gain;
+    }
+  }
   // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
   // mark of the amplitude followed there.
   SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
@@ -440,7 +537,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   }
   drop_weak(out, strength);
   if (out.text.empty()) return out;
-  mark_rising_start(out, prefix, fe, v.noise);
+  mark_rising_starts(out, prefix, fe, v.noise);
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
     const double a = e.start_s * fe, b = e.end_s * fe;
