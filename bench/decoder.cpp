@@ -245,11 +245,10 @@ int main(int argc, char** argv) {
         if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
           std::printf(
               "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.4f edge %.6f cut %.4f/%.4f seed "
-              "%u: "
-              "want '%s' got '%s' (all '%s') at %.1f lpm agreement %.2f\n",
+              "%u sent '%s': want '%s' got '%s' (all '%s') at %.1f lpm agreement %.2f\n",
               p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s, p.edge_s,
-              p.cut_start_dots, p.cut_end_dots, p.seed, want.c_str(), got.c_str(), d.text.c_str(),
-              d.lpm, d.agreement);
+              p.cut_start_dots, p.cut_end_dots, p.seed, p.text.c_str(), want.c_str(), got.c_str(),
+              d.text.c_str(), d.lpm, d.agreement);
         }
         c.errors += errors;
         c.chars += want.size();
