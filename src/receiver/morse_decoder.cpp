@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <deque>
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -349,27 +350,32 @@ std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double 
   const double from = near.edges.front() * fe, to = near.edges.back() * fe;
   const double dot0 = near.dot_s * fe;
   const double slots = (to - from) / dot0;
-  // Steps of the dot that move the last edge by a fifth of a dot; phases an eighth of a dot.
-  const double step = std::min(0.005, 0.2 / slots);
-  constexpr double kReach = 0.06;
-  constexpr int kPhases = 8;
-  double best = -1, best_dot = dot0, best_first = from;
-  for (double s = 1.0 - kReach; s <= 1.0 + kReach; s += step) {
-    const double dot = dot0 * s;
-    for (int ph = 0; ph < kPhases; ++ph) {
-      const double first = from + dot * ph / kPhases;
-      const double v = alignment(prefix, first, dot, to);
-      if (v > best) {
-        best = v;
-        best_dot = dot;
-        best_first = first;
+  // The best dot and start over dots from lo to hi in steps of `step` of the dot, and starts in
+  // steps of a `phases`-th of a dot.
+  struct Best {
+    double score = -1, dot = 0, first = 0;
+  };
+  const auto search = [&](double lo, double hi, double step, int phases) {
+    Best b;
+    for (double dot = lo; dot <= hi; dot *= 1.0 + step) {
+      for (int ph = 0; ph < phases; ++ph) {
+        const double first = from + dot * ph / phases;
+        const double v = alignment(prefix, first, dot, to);
+        if (v > b.score) b = {v, dot, first};
       }
     }
-  }
-  if (best <= 0) return std::nullopt;
-  // Back to the start of the stretch by whole dots.
-  while (best_first - best_dot >= from - 1e-9) best_first -= best_dot;
-  return uniform_grid(best_first / fe, best_dot / fe, to / fe, near);
+    return b;
+  };
+  // Coarse steps that move the last edge by 0.4 dot, then fine ones that move it by a fifth.
+  constexpr double kReach = 0.06;
+  const double coarse_step = std::min(0.01, 0.4 / slots);
+  const Best coarse = search(dot0 * (1 - kReach), dot0 * (1 + kReach), coarse_step, 4);
+  if (coarse.score <= 0) return std::nullopt;
+  const double fine_step = std::min(0.005, 0.2 / slots);
+  const Best fine = search(coarse.dot * (1 - 1.5 * coarse_step),
+                           coarse.dot * (1 + 1.5 * coarse_step), fine_step, 8);
+  if (fine.score <= 0) return std::nullopt;
+  return uniform_grid(fine.first / fe, fine.dot / fe, to / fe, near);
 }
 
 // A ping rises to its full strength within a few milliseconds. A mark much weaker than a mark
@@ -478,29 +484,28 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     }
     return amp;
   };
-  const Candidate* best = nullptr;
-  double best_gain = -INFINITY;
-  for (const Candidate& c : candidates) {
+  // Each grid is read as found; the two that explain most are read again on the grid of one dot
+  // that lines up best with the keying near them. The reading that explains most wins.
+  const auto gain_of = [&](const Candidate& c) {
     const SlotEvidence e = sound_evidence(c.grid, prefix, fe, v.noise, first_amplitude(c), false);
-    const double gain = decoder::read_slots(c.grid, e).gain;
-    if (!best || gain > best_gain) {
-      best = &c;
-      best_gain = gain;
-    }
-  }
-  if (!best) return {};
-  // The same stretch on the grid of one dot that lines up best with the keying near the one
-  // found, read the same way: kept when it explains more.
-  Candidate aligned;
-  if (auto ag = aligned_grid(best->grid, prefix, fe)) {
-    aligned.grid = std::move(*ag);
-    aligned.amplitude = best->amplitude;
-    aligned.smoothing = best->smoothing;
-    const SlotEvidence e =
-        sound_evidence(aligned.grid, prefix, fe, v.noise, first_amplitude(aligned), false);
-    const double gain = decoder::read_slots(aligned.grid, e).gain;
+    return decoder::read_slots(c.grid, e).gain;
+  };
+  std::vector<std::pair<double, size_t>> ranked;
+  for (size_t i = 0; i < candidates.size(); ++i) ranked.emplace_back(gain_of(candidates[i]), i);
+  if (ranked.empty()) return {};
+  std::sort(ranked.begin(), ranked.end(), std::greater<>());
+  const Candidate* best = &candidates[ranked.front().second];
+  double best_gain = ranked.front().first;
+  std::vector<Candidate> aligned;
+  aligned.reserve(2);
+  for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
+    const Candidate& c = candidates[ranked[r].second];
+    auto ag = aligned_grid(c.grid, prefix, fe);
+    if (!ag) continue;
+    aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score});
+    const double gain = gain_of(aligned.back());
     if (gain > best_gain) {
-      best = &aligned;
+      best = &aligned.back();
       best_gain = gain;
     }
   }
