@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoisyCase{"noise_1000", 1000, 10, PingEnvelope::steady, 0, 0.02},
                       NoisyCase{"noise_4000", 4000, 10, PingEnvelope::steady, 0, 0.05},
                       NoisyCase{"decay", 2000, 20, PingEnvelope::underdense, 0.3, 0.05},
-                      NoisyCase{"flutter", 2000, 15, PingEnvelope::overdense, 0, 0.05}),
+                      NoisyCase{"flutter", 2000, 15, PingEnvelope::overdense, 0, 0.05},
+                      // Fades that break and merge marks, which a speed from their edges misses.
+                      NoisyCase{"flutter_noise", 2000, 10, PingEnvelope::overdense, 0, 0.12}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A ping cut inside an element, at the start or the end: the character cut is shown as '_' or
