@@ -388,22 +388,32 @@ constexpr double kRisingShare = 0.75;
 constexpr double kSilenceDots = 10.0;
 
 void mark_rising_starts(DecodedBurst& d, const Prefix& prefix, double fe, double noise) {
+  // An element's amplitude, and its standard deviation in the noise.
   const auto amplitude = [&](const DecodedElement& e) {
     const double a = e.start_s * fe, b = e.end_s * fe;
     if (b <= a) return 0.0;
     const double y = std::abs(prefix.sum(a, b)) / (b - a);
     return std::sqrt(std::max(y * y - noise / (b - a), 0.0));
   };
+  const auto spread = [&](const DecodedElement& e) {
+    return std::sqrt(noise / std::max((e.end_s - e.start_s) * fe, 1.0));
+  };
   const double dot = d.lpm > 0 ? 6.0 / d.lpm : 0.0;
   for (size_t i = 0; i < d.elements.size(); ++i) {
     const DecodedElement& first = d.elements[i];
     if (i > 0 && first.start_s - d.elements[i - 1].end_s < kSilenceDots * dot) continue;
-    double later = 0;
-    for (size_t j = i; j < d.elements.size(); ++j) {
-      if (d.elements[j].start_s > first.start_s + kRiseSeconds) break;
-      later = std::max(later, amplitude(d.elements[j]));
+    const double own = amplitude(first);
+    for (size_t j = i + 1; j < d.elements.size(); ++j) {
+      const DecodedElement& e = d.elements[j];
+      if (e.start_s > first.start_s + kRiseSeconds) break;
+      // Weaker beyond what the noise would make of two marks alike.
+      const double a = amplitude(e);
+      const double apart = 3.0 * std::hypot(spread(first), spread(e));
+      if (own < kRisingShare * a && a - own > apart) {
+        d.text[first.char_index] = '_';
+        break;
+      }
     }
-    if (amplitude(first) < kRisingShare * later) d.text[first.char_index] = '_';
   }
 }
 
