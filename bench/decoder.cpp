@@ -213,8 +213,14 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // -v: one line per ping read wrongly.
-  const bool verbose = argc > 1 && std::string(argv[1]) == "-v";
+  // -v: one line per ping read wrongly; --seed N: another set of pings than the usual one.
+  bool verbose = false;
+  uint32_t seed = 2026;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-v") verbose = true;
+    if (arg == "--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::stoul(argv[++i]));
+  }
   const double speeds[] = {1000, 2000, 4000, 8000};
   const double snrs[] = {20, 10, 6, 3};
   // Goals for the character error rate, by SNR row and speed column; negative: none set.
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
                               {0.02, 0.05, 0.10, -1},
                               {0.05, 0.25, -1, -1}};
   constexpr int kPings = 24;
-  std::mt19937 g(2026);
+  std::mt19937 g(seed);
   Cell cells[4][4];
   std::vector<double> all_speed_errors;
   size_t confident_wrong_speed = 0;

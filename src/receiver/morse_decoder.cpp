@@ -383,7 +383,7 @@ std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double 
 // faded out and back), was keyed during a rise, where the marks before it may have been lost in
 // the noise: its character is shown as '_'.
 constexpr double kRiseSeconds = 0.005;
-constexpr double kRisingShare = 0.75;
+constexpr double kRisingShare = 0.85;
 // Key-up for longer than this many dots is a silence of the ping rather than a gap of the keying.
 constexpr double kSilenceDots = 10.0;
 
