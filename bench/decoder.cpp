@@ -231,6 +231,8 @@ int main(int argc, char** argv) {
   constexpr int kPings = 24;
   std::mt19937 g(seed);
   Cell cells[4][4];
+  // The same by envelope (steady, underdense, overdense) and by whether the ping was cut.
+  Cell by_envelope[4][3], by_cut[4][2];
   std::vector<double> all_speed_errors;
   size_t confident_wrong_speed = 0;
   for (size_t si = 0; si < 4; ++si) {
@@ -258,6 +260,11 @@ int main(int argc, char** argv) {
         }
         c.errors += errors;
         c.chars += want.size();
+        for (Cell* part : {&by_envelope[si][static_cast<int>(p.envelope)],
+                           &by_cut[si][p.cut_start_dots > 0 || p.cut_end_dots > 0 ? 1 : 0]}) {
+          part->errors += errors;
+          part->chars += want.size();
+        }
         ++c.bursts;
         if (!d.text.empty()) {
           ++c.decoded;
@@ -287,6 +294,17 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("\n");
+  }
+  std::printf(
+      "\nBy envelope and cut, all speeds\n%-7s | steady | underdense | overdense | whole | cut\n",
+      "SNR");
+  const auto rate = [](const Cell& c) {
+    return c.chars ? 100.0 * static_cast<double>(c.errors) / static_cast<double>(c.chars) : 0.0;
+  };
+  for (size_t si = 0; si < 4; ++si) {
+    std::printf("%4.0f dB | %4.1f %% | %8.1f %% | %7.1f %% | %3.1f %% | %3.1f %%\n", snrs[si],
+                rate(by_envelope[si][0]), rate(by_envelope[si][1]), rate(by_envelope[si][2]),
+                rate(by_cut[si][0]), rate(by_cut[si][1]));
   }
   std::printf("\nSpeed error on bursts that decode (goal: within 1 %% on every one)\n");
   for (size_t si = 0; si < 4; ++si) {
