@@ -199,12 +199,19 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
   return ev;
 }
 
+// How far the amplitude of the marks around counts for a mark's: this many dots, at least the
+// shorter time and at most the longer one (a flutter changes the amplitude within a few tens of
+// milliseconds).
+constexpr double kAmplitudeDots = 4.0;
+constexpr double kAmplitudeSeconds = 0.004;
+constexpr double kAmplitudeMostSeconds = 0.010;
+
 // The amplitude of each mark read, measured over its middle, carried to every slot by straight
 // lines between the marks: follows the rise, decay and flutter of a ping from the marks
 // themselves.
 std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<DecodedElement>& marks,
                                          const Prefix& prefix, double fe, double noise) {
-  std::vector<double> at, value;
+  std::vector<double> at, power, length;
   for (const DecodedElement& e : marks) {
     const double d = 0.1 * g.dot_s;
     const double a = (e.start_s + d) * fe, b = (e.end_s - d) * fe;
@@ -213,10 +220,31 @@ std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<Decode
     // A mark hardly above the noise (one read into the noise after a fade) tells no amplitude.
     if (y * y * (b - a) / noise < 4.0) continue;
     at.push_back((e.start_s + e.end_s) / 2);
-    value.push_back(std::sqrt(std::max(y * y - noise / (b - a), 0.01 * y * y)));
+    power.push_back(std::max(y * y - noise / (b - a), 0.01 * y * y));
+    length.push_back(b - a);
   }
   std::vector<double> amp(g.slots(), 0.0);
   if (at.empty()) return amp;
+  // Each mark's power averaged with its neighbours' within a few dots (weighted by their length
+  // and by nearness), which keeps the noise of one short mark out of the amplitude while still
+  // following a decay or a flutter.
+  const double reach =
+      std::clamp(kAmplitudeDots * g.dot_s, kAmplitudeSeconds, kAmplitudeMostSeconds);
+  std::vector<double> value(at.size());
+  for (size_t i = 0; i < at.size(); ++i) {
+    double sum = 0, weight = 0;
+    for (size_t j = i; j-- > 0 && at[i] - at[j] < reach;) {
+      const double w = length[j] * (1.0 - (at[i] - at[j]) / reach);
+      sum += w * power[j];
+      weight += w;
+    }
+    for (size_t j = i; j < at.size() && at[j] - at[i] < reach; ++j) {
+      const double w = length[j] * (1.0 - (at[j] - at[i]) / reach);
+      sum += w * power[j];
+      weight += w;
+    }
+    value[i] = std::sqrt(sum / weight);
+  }
   size_t j = 0;
   for (size_t k = 0; k < g.slots(); ++k) {
     const double t = (g.edges[k] + g.edges[k + 1]) / 2;
