@@ -535,7 +535,8 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   const Candidate* best = &candidates[ranked.front().second];
   double best_gain = ranked.front().first;
   std::vector<Candidate> aligned;
-  aligned.reserve(2);
+  aligned.reserve(2);  // `best` may point into it: no reallocation
+
   for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
     const Candidate& c = candidates[ranked[r].second];
     auto ag = aligned_grid(c.grid, prefix, fe);
