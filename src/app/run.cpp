@@ -22,6 +22,7 @@
 #include "app/ping_log.hpp"
 #include "app/ping_reader.hpp"
 #include "app/radio_devices.hpp"
+#include "app/recorder.hpp"
 #include "control/main_loop.hpp"
 #include "morse/key_down_limit.hpp"
 #include "platform/common/keying_lines.hpp"
@@ -134,6 +135,19 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_line(const Options& optio
   return line;
 }
 
+// The receive source as the recordings' metadata names it.
+std::string source_name(const Options& options, bool audio) {
+  if (!audio) return "serial";
+  switch (options.rx.kind) {
+    case RxChoice::Kind::kAlsa:
+      return "alsa:" + options.rx.name;
+    case RxChoice::Kind::kFile:
+      return "wav:" + options.rx.name;
+    default:
+      return "sim";
+  }
+}
+
 // The devices opened in order, the station run on them; the notes about the devices are added
 // to `notes`. Throws DeviceRefused before the terminal is taken.
 int run_on_devices(const Options& options, bool simulated, std::string& message,
@@ -223,6 +237,9 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   // The receive line: audio (above), or DSR of the port.
   std::unique_ptr<platform::ReceiveLine> rx;
   linux_dev::DsrReceiveLine* dsr = nullptr;
+  // The sound behind the line, kept for the recordings and the playback; none for DSR.
+  platform::ReceivedSound* sound = audio_rx ? &audio_rx->sound() : nullptr;
+  const std::string source = source_name(options, audio_rx != nullptr);
   if (audio_rx) {
     rx = std::move(audio_rx);
   } else {
@@ -233,7 +250,7 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   linux_dev::AlsaSpeaker speaker(clock, options.speaker);
   linux_dev::ProcessShell shell(terminal);
   Station station(
-      platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
+      platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell, sound});
   station.reglages = options.station;
   station.reglages.horloge = clock_warning;
   speed = &station.st;
@@ -243,11 +260,23 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   std::unique_ptr<PingLog> log;
   if (!folder.empty()) log = PingLog::open(folder + "/pings.log", log_sentence);
   if (!log_sentence.empty()) notes.push_back(log_sentence);
+  // What was received, saved at each freeze.
+  std::optional<Recorder> recorder;
+  std::string recordings = options.recording.folder;
+  if (recordings.empty() && !folder.empty()) recordings = folder + "/recordings";
+  if (options.recording.mode != RecordMode::off && !recordings.empty()) {
+    recorder.emplace(station, clock, options.recording, recordings, source);
+  }
   std::optional<PingReader> reader;
-  reader.emplace(station, clock, std::move(log));
+  reader.emplace(station, clock, std::move(log), recorder ? &*recorder : nullptr);
   const int status = run_station(station, &message);
   if (!reader->status().empty()) notes.push_back(reader->status());
   reader.reset();
+  if (recorder) {
+    const std::string failed = recorder->status();
+    recorder.reset();  // after the last freeze is saved
+    if (!failed.empty()) notes.push_back(failed);
+  }
   if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
   if (auto* audio = dynamic_cast<platform::AudioReceiveLine*>(rx.get())) {
     if (!audio->status().empty()) notes.push_back(audio->status());

@@ -1,0 +1,195 @@
+// Saving the frozen spans.
+#include "app/recorder.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/sound_analysis.hpp"
+
+namespace vela::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string period_text(char choice) {
+  switch (choice) {
+    case '1':
+      return "1 min";
+    case '2':
+      return "2 min";
+    case '3':
+      return "2,5 min";
+    case '4':
+      return "5 min";
+    case '5':
+      return "30 s";
+    case '6':
+      return "10 s";
+    default:
+      return "aucune";
+  }
+}
+
+// The change times of the span [debut, fin], in microseconds from debut, from the ring the
+// capture handler writes; `lost` when the ring no longer reaches back to debut.
+std::vector<int64_t> span_changes(const TempsDesChangements& temps, platform::Nanos debut,
+                                  platform::Nanos fin, bool& lost) {
+  constexpr uint64_t kSize = TempsDesChangements::kTaille;
+  const uint64_t written = temps.ecrits.load(std::memory_order_acquire);
+  const uint64_t oldest = written > kSize ? written - kSize : 0;
+  std::vector<int64_t> us;
+  lost = false;
+  uint64_t i = written;
+  for (; i > oldest; --i) {
+    const int64_t t = temps.ns[(i - 1) % kSize].load(std::memory_order_relaxed);
+    if (t > fin.count()) continue;
+    if (t < debut.count()) break;
+    us.push_back((t - debut.count()) / 1000);
+  }
+  lost = i == oldest && oldest > 0;
+  std::reverse(us.begin(), us.end());
+  return us;
+}
+
+}  // namespace
+
+Recorder::Recorder(Station& station, platform::Clock& clock, RecordingSettings settings,
+                   std::string folder, std::string source)
+    : station_(station),
+      settings_(std::move(settings)),
+      folder_(std::move(folder)),
+      source_(std::move(source)),
+      utc_offset_(std::chrono::system_clock::now().time_since_epoch() - clock.now()) {
+  {
+    std::lock_guard hold(station_.gel_verrou);
+    seen_ = station_.dernier_gel.numero;
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+Recorder::~Recorder() {
+  {
+    std::lock_guard hold(station_.gel_verrou);
+    stop_ = true;
+  }
+  station_.gel_signal.notify_all();
+  thread_.join();
+}
+
+bool Recorder::wanted(Gel::Cause cause) const {
+  return settings_.mode == RecordMode::periods ||
+         (settings_.mode == RecordMode::freezes && cause == Gel::Cause::touche);
+}
+
+std::string Recorder::name_of_span(platform::Nanos debut) {
+  std::lock_guard hold(mutex_);
+  if (debut != span_) {
+    const auto utc = std::chrono::duration_cast<std::chrono::seconds>(debut + utc_offset_);
+    span_ = debut;
+    span_name_ =
+        free_recording_name(folder_, recording_name(static_cast<std::time_t>(utc.count())));
+  }
+  return span_name_;
+}
+
+std::string Recorder::recording_for(platform::Nanos debut) {
+  if (settings_.mode == RecordMode::off) return {};
+  if (settings_.mode == RecordMode::freezes) {
+    std::lock_guard hold(station_.gel_verrou);
+    const Gel& gel = station_.dernier_gel;
+    if (gel.numero == 0 || gel.debut != debut || gel.cause != Gel::Cause::touche) return {};
+  }
+  return name_of_span(debut) + extension();
+}
+
+std::string Recorder::extension() const {
+  if (station_.dev.sound == nullptr) return ".txt";
+  return settings_.format == RecordingFormat::flac ? ".flac" : ".wav";
+}
+
+uint32_t Recorder::saved() const {
+  std::lock_guard hold(mutex_);
+  return saved_;
+}
+
+std::string Recorder::status() const {
+  std::lock_guard hold(mutex_);
+  return error_;
+}
+
+void Recorder::run() {
+  std::unique_lock lock(station_.gel_verrou);
+  for (;;) {
+    // No timeout: a freeze or the stop wakes the thread, nothing else.
+    station_.gel_signal.wait(lock,
+                             [this] { return stop_ || station_.dernier_gel.numero != seen_; });
+    if (station_.dernier_gel.numero != seen_) {
+      const Gel gel = station_.dernier_gel;
+      seen_ = gel.numero;
+      if (!wanted(gel.cause)) continue;
+      lock.unlock();
+      save(gel);
+      lock.lock();
+      continue;
+    }
+    return;
+  }
+}
+
+void Recorder::save(const Gel& gel) {
+  std::error_code made;
+  fs::create_directories(folder_, made);
+  const std::string name = name_of_span(gel.debut);
+  const auto start_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(gel.debut + utc_offset_).count();
+  RecordingFacts facts;
+  facts.source = source_;
+  facts.cause = gel.cause == Gel::Cause::touche ? "freeze" : "period";
+  facts.period = period_text(gel.periode);
+  facts.start_utc =
+      iso_utc_ms(static_cast<std::time_t>(start_ms / 1000), static_cast<int>(start_ms % 1000));
+  std::string error;
+  std::string sound_file;
+  if (station_.dev.sound != nullptr) {
+    std::vector<float> samples;
+    const platform::Nanos first = station_.dev.sound->copy(gel.debut - kPreRoll, gel.fin, samples);
+    facts.pre_roll_s = std::chrono::duration<double>(gel.debut - first).count();
+    sound_file = name + extension();
+    const std::string path = folder_ + "/" + sound_file;
+    if (!write_recording_sound(path, samples, station_.dev.sound->rate(), settings_.format, facts,
+                               error)) {
+      sound_file.clear();
+    } else if (gel.cause == Gel::Cause::touche) {
+      // The pings' pictures, read from the file just written as --analyse --plot would.
+      std::string sentence;
+      std::vector<std::string> pictures;
+      if (auto analysis = analyse_sound_file(path, sentence)) {
+        read_bursts(*analysis, platform::linux_dev::ChannelUse::kMix, sentence,
+                    folder_ + "/" + name + ".png", pictures);
+      }
+    }
+  }
+  bool lost = false;
+  const std::vector<int64_t> changes = span_changes(station_.changements, gel.debut, gel.fin, lost);
+  {
+    std::ofstream text(folder_ + "/" + name + ".txt");
+    text << capture_text(facts, sound_file, changes, lost);
+    if (!text.flush() && error.empty()) {
+      error = "enregistrement " + folder_ + "/" + name +
+              ".txt impossible à écrire : vérifiez le "
+              "dossier (recordings_dir) et la place sur le disque";
+    }
+  }
+  trim_recordings(folder_, uint64_t(settings_.max_mb) * 1024 * 1024, name);
+  std::lock_guard hold(mutex_);
+  if (error.empty()) {
+    ++saved_;
+  } else if (error_.empty()) {
+    error_ = error;
+  }
+}
+
+}  // namespace vela::app

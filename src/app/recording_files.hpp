@@ -1,0 +1,66 @@
+// The files of a saved recording: its name, its sound (FLAC or WAV, 16-bit, written a second at
+// a time with a header valid as it goes), the text file of its capture, and the limit on the
+// folder's size.
+//
+// A recording is named by the UTC time its span started (the arming of capture), as
+// 2026-12-13T004207Z, with -b, -c... when that second is taken already. Beside the sound
+// (.flac or .wav) are the capture (.txt) and, for a freeze, the pictures of its pings (.png,
+// -2.png...). All the files of one recording share its name up to the first '.'.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vela::app {
+
+enum class RecordMode { freezes, periods, off };
+enum class RecordingFormat { flac, wav };
+
+struct RecordingSettings {
+  RecordMode mode = RecordMode::freezes;
+  std::string folder;  // empty: the data folder's recordings/
+  int max_mb = 1000;   // the folder's total, oldest recordings removed first
+  RecordingFormat format = RecordingFormat::flac;
+};
+
+// What a recording's sound file says about itself, in its metadata.
+struct RecordingFacts {
+  std::string source;     // "sim", "wav:FILE", "alsa:DEVICE", "serial"
+  std::string cause;      // "freeze" or "period"
+  std::string period;     // "30 s", "5 min"... or "aucune"
+  std::string start_utc;  // ISO 8601, milliseconds: 2026-12-13T00:42:07.123Z
+  double pre_roll_s = 0;  // sound kept before the span's start
+};
+
+// "2026-12-13T004207Z" for the UTC time `utc`.
+std::string recording_name(std::time_t utc);
+// "2026-12-13T00:42:07.123Z".
+std::string iso_utc_ms(std::time_t utc, int milliseconds);
+// The name not taken yet in `folder`: `name`, else name-b, name-c... (nothing with that name
+// up to its first '.' exists).
+std::string free_recording_name(const std::string& folder, const std::string& name);
+// The recording a file belongs to (its name up to the first '.', without a picture's -N), or
+// empty for a file that is not a recording's.
+std::string recording_of(const std::string& file_name);
+
+// Writes `samples` (mono, full scale +-1.0) as 16-bit sound, a second at a time, the header
+// brought up to date after each: a write cut short (the process killed) leaves a readable file
+// with all but its last second. False with a French sentence naming the file.
+bool write_recording_sound(const std::string& path, std::span<const float> samples, uint32_t rate,
+                           RecordingFormat format, const RecordingFacts& facts, std::string& error);
+
+// The capture's text file: "# key value" header lines, then one line a change of the receive
+// line, its time in microseconds from the span's start.
+std::string capture_text(const RecordingFacts& facts, const std::string& sound_file,
+                         const std::vector<int64_t>& change_us, bool changes_lost);
+
+// Removes the oldest recordings (by name, i.e. by time) of `folder` until its recordings take at
+// most `max_bytes`; never `keep`. Files that are not recordings are left alone. Returns the
+// recordings removed.
+std::vector<std::string> trim_recordings(const std::string& folder, uint64_t max_bytes,
+                                         const std::string& keep);
+
+}  // namespace vela::app
