@@ -59,6 +59,7 @@ std::vector<int64_t> span_changes(const TempsDesChangements& temps, platform::Na
 Recorder::Recorder(Station& station, platform::Clock& clock, RecordingSettings settings,
                    std::string folder, std::string source)
     : station_(station),
+      clock_(clock),
       settings_(std::move(settings)),
       folder_(std::move(folder)),
       source_(std::move(source)),
@@ -120,12 +121,36 @@ std::string Recorder::status() const {
   return error_;
 }
 
+void Recorder::fail(const std::string& sentence) {
+  std::lock_guard hold(mutex_);
+  if (error_.empty()) error_ = sentence;
+}
+
+RecordingFacts Recorder::facts_of(platform::Nanos debut, const std::string& cause,
+                                  char periode) const {
+  const auto start_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(debut + utc_offset_).count();
+  RecordingFacts facts;
+  facts.source = source_;
+  facts.cause = cause;
+  facts.period = period_text(periode);
+  facts.start_utc =
+      iso_utc_ms(static_cast<std::time_t>(start_ms / 1000), static_cast<int>(start_ms % 1000));
+  facts.pre_roll_s = std::chrono::duration<double>(kPreRoll).count();
+  return facts;
+}
+
 void Recorder::run() {
+  const bool streaming = settings_.mode == RecordMode::periods && station_.dev.sound != nullptr;
   std::unique_lock lock(station_.gel_verrou);
+  const auto woken = [this] { return stop_ || station_.dernier_gel.numero != seen_; };
   for (;;) {
-    // No timeout: a freeze or the stop wakes the thread, nothing else.
-    station_.gel_signal.wait(lock,
-                             [this] { return stop_ || station_.dernier_gel.numero != seen_; });
+    // Without a stream nothing but a freeze or the stop wakes the thread.
+    if (streaming) {
+      station_.gel_signal.wait_for(lock, kStreamStep, woken);
+    } else {
+      station_.gel_signal.wait(lock, woken);
+    }
     if (station_.dernier_gel.numero != seen_) {
       const Gel gel = station_.dernier_gel;
       seen_ = gel.numero;
@@ -133,9 +158,63 @@ void Recorder::run() {
       lock.unlock();
       save(gel);
       lock.lock();
-      continue;
+    } else if (stop_) {
+      break;
+    } else if (streaming) {
+      lock.unlock();
+      stream(false);
+      lock.lock();
     }
-    return;
+  }
+  lock.unlock();
+  stream(true);
+}
+
+void Recorder::stream(bool closing) {
+  platform::Nanos span{0};
+  bool armed = false;
+  {
+    std::lock_guard hold(station_.capture_lock);
+    armed = station_.capture_armed;
+    span = station_.arme_depuis;
+  }
+  // A span cleared without a freeze keeps what was streamed of it.
+  if (stream_ && armed && stream_->span != span) {
+    std::string error;
+    if (stream_->writer && !stream_->writer->close(error)) fail(error);
+    stream_.reset();
+  }
+  if (armed && !stream_ && !closing) {
+    Stream s;
+    s.span = span;
+    s.next = span - kPreRoll;
+    s.path = folder_ + "/" + name_of_span(span) + ".part.wav";
+    std::error_code made;
+    fs::create_directories(folder_, made);
+    std::string error;
+    s.writer = SoundWriter::open(s.path, station_.dev.sound->rate(), RecordingFormat::wav,
+                                 facts_of(span, "reception", 0), error);
+    if (!s.writer) fail(error);
+    stream_ = std::move(s);
+  }
+  if (!stream_ || !stream_->writer) return;
+  if (armed && stream_->span == span) {
+    const platform::Nanos until = clock_.now() - kStreamLag;
+    if (until > stream_->next) {
+      std::vector<float> samples;
+      station_.dev.sound->copy(stream_->next, until, samples);
+      stream_->next = until;
+      std::string error;
+      if (!stream_->writer->write(samples, error)) {
+        fail(error);
+        stream_->writer.reset();
+      }
+    }
+  }
+  if (closing) {
+    std::string error;
+    if (!stream_->writer->close(error)) fail(error);
+    stream_.reset();
   }
 }
 
@@ -143,14 +222,8 @@ void Recorder::save(const Gel& gel) {
   std::error_code made;
   fs::create_directories(folder_, made);
   const std::string name = name_of_span(gel.debut);
-  const auto start_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(gel.debut + utc_offset_).count();
-  RecordingFacts facts;
-  facts.source = source_;
-  facts.cause = gel.cause == Gel::Cause::touche ? "freeze" : "period";
-  facts.period = period_text(gel.periode);
-  facts.start_utc =
-      iso_utc_ms(static_cast<std::time_t>(start_ms / 1000), static_cast<int>(start_ms % 1000));
+  RecordingFacts facts =
+      facts_of(gel.debut, gel.cause == Gel::Cause::touche ? "freeze" : "period", gel.periode);
   std::string error;
   std::string sound_file;
   if (station_.dev.sound != nullptr) {
@@ -183,13 +256,17 @@ void Recorder::save(const Gel& gel) {
               "dossier (recordings_dir) et la place sur le disque";
     }
   }
-  trim_recordings(folder_, uint64_t(settings_.max_mb) * 1024 * 1024, name);
-  std::lock_guard hold(mutex_);
-  if (error.empty()) {
-    ++saved_;
-  } else if (error_.empty()) {
-    error_ = error;
+  // The stream of this span gives way to the recording, once that is written.
+  if (stream_ && stream_->span == gel.debut) {
+    std::string closing;
+    if (stream_->writer) stream_->writer->close(closing);
+    if (!sound_file.empty()) fs::remove(stream_->path, made);
+    stream_.reset();
   }
+  trim_recordings(folder_, uint64_t(settings_.max_mb) * 1024 * 1024, name);
+  if (!error.empty()) return fail(error);
+  std::lock_guard hold(mutex_);
+  ++saved_;
 }
 
 }  // namespace vela::app

@@ -1,12 +1,17 @@
 // The thread that saves what was received: woken by every freeze of the capture, it writes the
 // sound of the frozen span (from a second before its start), the capture's change times and,
 // for the operator's freezes, the pictures of the pings, then keeps the folder under its size
-// limit. Nothing runs between freezes.
+// limit. With record = freezes nothing runs between freezes. With record = periods every span is
+// to be saved, so its sound is also streamed while it is received, twice a second, to
+// NAME.part.wav: a run killed during a reception keeps all of it but its last second. The
+// freeze's recording replaces that file; a span never frozen (the station quit) keeps it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,7 +24,10 @@ namespace vela::app {
 // The sound kept before the span's start, so that a ping at the very start of a period is
 // whole.
 inline constexpr std::chrono::seconds kPreRoll{1};
-
+// How often a span being received is streamed, and how far behind the clock it stays so that
+// the sound card's blocks in flight are never skipped.
+inline constexpr std::chrono::milliseconds kStreamStep{500};
+inline constexpr std::chrono::milliseconds kStreamLag{300};
 class Recorder {
  public:
   // `folder` is where the recordings go (created when the first is saved); `source` names the
@@ -44,13 +52,26 @@ class Recorder {
  private:
   void run();
   void save(const Gel& gel);
+  // One step of the stream of the span being received; `closing`: the last, the file finished.
+  void stream(bool closing);
+  void fail(const std::string& sentence);
+  RecordingFacts facts_of(platform::Nanos debut, const std::string& cause, char periode) const;
   bool wanted(Gel::Cause cause) const;
   // The main file's: the sound's, or the capture's text without sound.
   std::string extension() const;
   // The name of the span that started at `debut`, fixed the first time it is asked for.
   std::string name_of_span(platform::Nanos debut);
 
+  // The span being streamed (recorder thread only).
+  struct Stream {
+    platform::Nanos span{0};
+    platform::Nanos next{0};  // where the next step starts
+    std::string path;
+    std::unique_ptr<SoundWriter> writer;  // null once it failed
+  };
+
   Station& station_;
+  platform::Clock& clock_;
   RecordingSettings settings_;
   std::string folder_;
   std::string source_;
@@ -63,6 +84,7 @@ class Recorder {
   std::string error_;   // under mutex_: the first failure
   bool stop_ = false;   // under station_.gel_verrou
   uint32_t seen_ = 0;   // the last freeze looked at (recorder thread)
+  std::optional<Stream> stream_;
   std::thread thread_;
 };
 

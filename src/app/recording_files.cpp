@@ -28,14 +28,14 @@ bool is_recording_name(std::string_view name) {
   return true;
 }
 
-struct SoundFile {
-  SNDFILE* file;
-  ~SoundFile() {
+}  // namespace
+
+struct SoundFileHandle {
+  SNDFILE* file = nullptr;
+  ~SoundFileHandle() {
     if (file != nullptr) sf_close(file);
   }
 };
-
-}  // namespace
 
 std::string recording_name(std::time_t utc) {
   std::tm t{};
@@ -84,46 +84,67 @@ std::string free_recording_name(const std::string& folder, const std::string& na
   return name + "-zz";
 }
 
-bool write_recording_sound(const std::string& path, std::span<const float> samples, uint32_t rate,
-                           RecordingFormat format, const RecordingFacts& facts,
-                           std::string& error) {
+SoundWriter::SoundWriter(std::unique_ptr<SoundFileHandle> file, std::string path, uint32_t rate)
+    : file_(std::move(file)), path_(std::move(path)), rate_(rate) {}
+
+SoundWriter::~SoundWriter() = default;
+
+std::unique_ptr<SoundWriter> SoundWriter::open(const std::string& path, uint32_t rate,
+                                               RecordingFormat format, const RecordingFacts& facts,
+                                               std::string& error) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = 1;
   info.format =
       (format == RecordingFormat::flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  SoundFile out{sf_open(path.c_str(), SFM_WRITE, &info)};
-  if (out.file == nullptr) {
+  auto out = std::make_unique<SoundFileHandle>();
+  out->file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (out->file == nullptr) {
     error = "enregistrement " + path + " impossible à écrire (" + sf_strerror(nullptr) +
             ") : vérifiez le dossier (recordings_dir) et la place sur le disque";
-    return false;
+    return nullptr;
   }
   // The metadata goes before the sound (FLAC's comments precede its frames).
   const std::string comment = "source=" + facts.source + " rate=" + std::to_string(rate) +
                               " period=" + facts.period + " cause=" + facts.cause +
                               " start=" + facts.start_utc;
-  sf_set_string(out.file, SF_STR_TITLE, fs::path(path).stem().c_str());
-  sf_set_string(out.file, SF_STR_SOFTWARE, kVersion);
-  sf_set_string(out.file, SF_STR_DATE, facts.start_utc.c_str());
-  sf_set_string(out.file, SF_STR_COMMENT, comment.c_str());
-  sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  sf_command(out.file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  for (size_t at = 0; at < samples.size(); at += rate) {
-    const size_t n = std::min<size_t>(rate, samples.size() - at);
-    if (sf_write_float(out.file, samples.data() + at, static_cast<sf_count_t>(n)) !=
+  sf_set_string(out->file, SF_STR_TITLE, fs::path(path).stem().c_str());
+  sf_set_string(out->file, SF_STR_SOFTWARE, kVersion);
+  sf_set_string(out->file, SF_STR_DATE, facts.start_utc.c_str());
+  sf_set_string(out->file, SF_STR_COMMENT, comment.c_str());
+  sf_command(out->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  sf_command(out->file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+  return std::unique_ptr<SoundWriter>(new SoundWriter(std::move(out), path, rate));
+}
+
+bool SoundWriter::write(std::span<const float> samples, std::string& error) {
+  for (size_t at = 0; at < samples.size(); at += rate_) {
+    const size_t n = std::min<size_t>(rate_, samples.size() - at);
+    if (sf_write_float(file_->file, samples.data() + at, static_cast<sf_count_t>(n)) !=
         static_cast<sf_count_t>(n)) {
-      error = "enregistrement " + path + " : l'écriture a échoué (" + sf_strerror(out.file) +
+      error = "enregistrement " + path_ + " : l'écriture a échoué (" + sf_strerror(file_->file) +
               ") : vérifiez la place sur le disque";
       return false;
     }
   }
-  const int closed = sf_close(out.file);
-  out.file = nullptr;
+  return true;
+}
+
+bool SoundWriter::close(std::string& error) {
+  const int closed = sf_close(file_->file);
+  file_->file = nullptr;
   if (closed != 0) {
-    error = "enregistrement " + path + " : la fin du fichier n'a pas pu être écrite";
+    error = "enregistrement " + path_ + " : la fin du fichier n'a pas pu être écrite";
     return false;
   }
   return true;
+}
+
+bool write_recording_sound(const std::string& path, std::span<const float> samples, uint32_t rate,
+                           RecordingFormat format, const RecordingFacts& facts,
+                           std::string& error) {
+  auto out = SoundWriter::open(path, rate, format, facts, error);
+  return out && out->write(samples, error) && out->close(error);
 }
 
 std::string capture_text(const RecordingFacts& facts, const std::string& sound_file,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,9 +47,33 @@ std::string free_recording_name(const std::string& folder, const std::string& na
 // empty for a file that is not a recording's.
 std::string recording_of(const std::string& file_name);
 
-// Writes `samples` (mono, full scale +-1.0) as 16-bit sound, a second at a time, the header
-// brought up to date after each: a write cut short (the process killed) leaves a readable file
-// with all but its last second. False with a French sentence naming the file.
+struct SoundFileHandle;
+
+// A sound file being written: mono 16-bit, the metadata first, then the sound a second at a
+// time with the header brought up to date after each, so that a write cut short (the process
+// killed) leaves a readable file with all but its last second.
+class SoundWriter {
+ public:
+  // Null with a French sentence naming the file when it cannot be created.
+  static std::unique_ptr<SoundWriter> open(const std::string& path, uint32_t rate,
+                                           RecordingFormat format, const RecordingFacts& facts,
+                                           std::string& error);
+  ~SoundWriter();
+  SoundWriter(const SoundWriter&) = delete;
+  SoundWriter& operator=(const SoundWriter&) = delete;
+  // Appends `samples` (full scale +-1.0); false with the sentence when the disk refuses.
+  bool write(std::span<const float> samples, std::string& error);
+  // Finishes the file; false with the sentence when its end could not be written.
+  bool close(std::string& error);
+
+ private:
+  SoundWriter(std::unique_ptr<SoundFileHandle> file, std::string path, uint32_t rate);
+  std::unique_ptr<SoundFileHandle> file_;
+  std::string path_;
+  uint32_t rate_;
+};
+
+// A whole sound file written with SoundWriter. False with a French sentence naming the file.
 bool write_recording_sound(const std::string& path, std::span<const float> samples, uint32_t rate,
                            RecordingFormat format, const RecordingFacts& facts, std::string& error);
 

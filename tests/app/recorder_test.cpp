@@ -5,7 +5,9 @@
 #include "app/recorder.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/radio_devices.hpp"
 #include "platform/common/audio_line_feed.hpp"
@@ -211,6 +214,82 @@ TEST(Recorder, NamesTheRecordingOfASpanOnceItIsSureToBeSaved) {
         break;
     }
   }
+}
+
+// Waits (at most 20 s) until the span's stream in `dir` holds `frames`; its path, or empty.
+fs::path wait_for_stream(const TempFolder& dir, sf_count_t frames) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds{20};
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(dir.path, error)) {
+      const std::string name = e.path().filename().string();
+      if (!name.ends_with(".part.wav")) continue;
+      std::string comment;
+      if (sound_info(e.path(), comment).frames == frames) return e.path();
+    }
+    std::this_thread::sleep_for(milliseconds{20});
+  }
+  return {};
+}
+
+TEST(Recorder, APeriodIsStreamedWhileReceivedThenReplacedByItsRecording) {
+  // Armed at 3 s, the clock at 8 s: the stream holds 2 s (the pre-roll) to 7.7 s (the lag).
+  constexpr sf_count_t kStreamed = (7700 - 2000) * 16;
+  for (bool frozen : {true, false}) {
+    SCOPED_TRACE(frozen ? "frozen" : "the station stopped during the reception");
+    TempFolder dir;
+    FrozenStation f(true);
+    fs::path part;
+    {
+      Recorder recorder(f.s.station, f.s.sim.clock,
+                        {RecordMode::periods, "", 1000, RecordingFormat::flac}, dir.path, "sim");
+      part = wait_for_stream(dir, kStreamed);
+      ASSERT_FALSE(part.empty()) << "nothing streamed";
+      if (frozen) f.freeze(Gel::Cause::periode);
+    }
+    auto files = dir.files();
+    if (frozen) {
+      EXPECT_FALSE(fs::exists(part));
+      ASSERT_EQ(files.count(".flac"), 1U);
+      std::string comment;
+      EXPECT_EQ(sound_info(files[".flac"], comment).frames, 6 * 16000);
+      EXPECT_EQ(files[".flac"].stem().string() + ".part.wav", part.filename().string());
+    } else {
+      std::string comment;
+      EXPECT_EQ(sound_info(part, comment).frames, kStreamed);
+      EXPECT_NE(comment.find("cause=reception"), std::string::npos) << comment;
+      EXPECT_EQ(files.count(".flac"), 0U);
+    }
+  }
+}
+
+TEST(Recorder, AReceptionKilledKeepsItsSoundUpToTheLastStep) {
+  constexpr sf_count_t kStreamed = (7700 - 2000) * 16;
+  TempFolder dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FrozenStation f(true);
+    Recorder recorder(f.s.station, f.s.sim.clock,
+                      {RecordMode::periods, "", 1000, RecordingFormat::flac}, dir.path, "sim");
+    for (;;) pause();
+  }
+  const fs::path part = wait_for_stream(dir, kStreamed);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_FALSE(part.empty()) << "nothing streamed before the kill";
+  // Read back whole, the same sound as the station heard from 2 s to 7.7 s.
+  FrozenStation same(true);
+  std::vector<float> heard;
+  same.history.copy(seconds{2}, milliseconds{7700}, heard);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(part.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<float> back(static_cast<size_t>(info.frames));
+  EXPECT_EQ(sf_read_float(file, back.data(), info.frames), kStreamed);
+  sf_close(file);
+  ASSERT_EQ(back.size(), heard.size());
+  for (size_t i = 0; i < back.size(); ++i) ASSERT_NEAR(back[i], heard[i], 1.0 / 32767) << i;
 }
 
 // The simulated station's first `seconds`, read as fast as the test asks.
