@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int blocks = 305 * 100;
     for (int b = 0; b < blocks; ++b) {
       for (size_t i = 0; i < block.size(); ++i) {
-        const double t = (b * block.size() + i) / static_cast<double>(rate);
+        const double t = static_cast<double>(b * block.size() + i) / rate;
         block[i] = noise(random) + 0.3F * static_cast<float>(std::sin(2 * M_PI * 1000 * t));
       }
       ring.append(block, std::chrono::milliseconds{10 * b});
