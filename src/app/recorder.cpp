@@ -54,6 +54,9 @@ std::vector<int64_t> span_changes(const TempsDesChangements& temps, platform::Na
   return us;
 }
 
+// Two copies of one span's sound start within this of each other when both are whole.
+constexpr std::chrono::milliseconds kSlack{20};
+
 }  // namespace
 
 Recorder::Recorder(Station& station, platform::Clock& clock, RecordingSettings settings,
@@ -109,6 +112,10 @@ std::string Recorder::recording_for(platform::Nanos debut) {
 std::string Recorder::extension() const {
   if (station_.dev.sound == nullptr) return ".txt";
   return settings_.format == RecordingFormat::flac ? ".flac" : ".wav";
+}
+
+uint64_t Recorder::max_bytes() const {
+  return uint64_t(settings_.max_mb) * 1024 * 1024;
 }
 
 uint32_t Recorder::saved() const {
@@ -196,13 +203,15 @@ void Recorder::stream(bool closing) {
                                  facts_of(span, "reception", 0), error);
     if (!s.writer) fail(error);
     stream_ = std::move(s);
+    trim_recordings(folder_, max_bytes(), name_of_span(span));
   }
   if (!stream_ || !stream_->writer) return;
   if (armed && stream_->span == span) {
     const platform::Nanos until = clock_.now() - kStreamLag;
     if (until > stream_->next) {
       std::vector<float> samples;
-      station_.dev.sound->copy(stream_->next, until, samples);
+      const platform::Nanos first = station_.dev.sound->copy(stream_->next, until, samples);
+      if (!stream_->first && !samples.empty()) stream_->first = first;
       stream_->next = until;
       std::string error;
       if (!stream_->writer->write(samples, error)) {
@@ -226,10 +235,12 @@ void Recorder::save(const Gel& gel) {
       facts_of(gel.debut, gel.cause == Gel::Cause::touche ? "freeze" : "period", gel.periode);
   std::string error;
   std::string sound_file;
+  platform::Nanos first_sample{INT64_MAX};  // of the recording's sound
   if (station_.dev.sound != nullptr) {
     std::vector<float> samples;
     const platform::Nanos first = station_.dev.sound->copy(gel.debut - kPreRoll, gel.fin, samples);
     facts.pre_roll_s = std::chrono::duration<double>(gel.debut - first).count();
+    first_sample = first;
     sound_file = name + extension();
     const std::string path = folder_ + "/" + sound_file;
     if (!write_recording_sound(path, samples, station_.dev.sound->rate(), settings_.format, facts,
@@ -256,14 +267,16 @@ void Recorder::save(const Gel& gel) {
               "dossier (recordings_dir) et la place sur le disque";
     }
   }
-  // The stream of this span gives way to the recording, once that is written.
+  // The stream of this span gives way to the recording once that is written, unless the span
+  // outlasted the sound kept in memory: then the stream alone has its beginning.
   if (stream_ && stream_->span == gel.debut) {
     std::string closing;
     if (stream_->writer) stream_->writer->close(closing);
-    if (!sound_file.empty()) fs::remove(stream_->path, made);
+    const bool whole = !stream_->first || first_sample <= *stream_->first + kSlack;
+    if (!sound_file.empty() && whole) fs::remove(stream_->path, made);
     stream_.reset();
   }
-  trim_recordings(folder_, uint64_t(settings_.max_mb) * 1024 * 1024, name);
+  trim_recordings(folder_, max_bytes(), name);
   if (!error.empty()) return fail(error);
   std::lock_guard hold(mutex_);
   ++saved_;

@@ -59,13 +59,15 @@ class Recorder {
   bool wanted(Gel::Cause cause) const;
   // The main file's: the sound's, or the capture's text without sound.
   std::string extension() const;
+  uint64_t max_bytes() const;
   // The name of the span that started at `debut`, fixed the first time it is asked for.
   std::string name_of_span(platform::Nanos debut);
 
   // The span being streamed (recorder thread only).
   struct Stream {
     platform::Nanos span{0};
-    platform::Nanos next{0};  // where the next step starts
+    platform::Nanos next{0};               // where the next step starts
+    std::optional<platform::Nanos> first;  // the time of its first sample, once written
     std::string path;
     std::unique_ptr<SoundWriter> writer;  // null once it failed
   };
