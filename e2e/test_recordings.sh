@@ -7,6 +7,11 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 out=$("$VELA" --record sometimes 2>&1) && fail "--record sometimes accepted"
 grep -q "record « sometimes » inconnu" <<<"$out" || fail "no sentence for --record: $out"
+status=0
+out=$("$VELA" --sim --recordings_dir /proc/vela 2>&1) || status=$?
+((status == 2)) || fail "an unwritable recordings folder gave status $status"
+grep -q "dossier des enregistrements /proc/vela inutilisable" <<<"$out" ||
+  fail "no sentence for the recordings folder: $out"
 
 vela_start --sim
 vela_wait_text "Vitesse TX" 10

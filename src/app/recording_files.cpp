@@ -2,10 +2,13 @@
 #include "app/recording_files.hpp"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -36,6 +39,17 @@ struct SoundFileHandle {
     if (file != nullptr) sf_close(file);
   }
 };
+
+bool prepare_recordings_folder(const std::string& folder, std::string& sentence) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (!error && ::access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  const std::string why = error ? error.message() : std::strerror(errno);
+  sentence =
+      "dossier des enregistrements " + folder + " inutilisable (" + why +
+      ") : donnez un dossier où vous pouvez écrire (recordings_dir = DOSSIER), ou record = off";
+  return false;
+}
 
 std::string recording_name(std::time_t utc) {
   std::tm t{};

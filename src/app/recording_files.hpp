@@ -36,6 +36,10 @@ struct RecordingFacts {
   double pre_roll_s = 0;  // sound kept before the span's start
 };
 
+// Creates `folder` when missing and checks that files can be written in it; false with a French
+// sentence (which folder, why, what to do) otherwise.
+bool prepare_recordings_folder(const std::string& folder, std::string& sentence);
+
 // "2026-12-13T004207Z" for the UTC time `utc`.
 std::string recording_name(std::time_t utc);
 // "2026-12-13T00:42:07.123Z".

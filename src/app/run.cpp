@@ -207,6 +207,19 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   lower_to_keying_priority(realtime, notes);
   // Opened before the terminal, like the port.
   std::unique_ptr<platform::AudioReceiveLine> audio_rx = open_audio_line(options, simulated, clock);
+  // The recordings' folder too: one named by the operator that cannot be written is refused; the
+  // default one only costs the recordings, said after the run.
+  std::string recordings = options.recording.folder;
+  const std::string folder = data_folder();
+  if (recordings.empty() && !folder.empty()) recordings = folder + "/recordings";
+  if (options.recording.mode != RecordMode::off && !recordings.empty()) {
+    std::string refused;
+    if (!prepare_recordings_folder(recordings, refused)) {
+      if (!options.recording.folder.empty()) throw DeviceRefused{refused};
+      notes.push_back(refused);
+      recordings.clear();
+    }
+  }
 
   platform::Console console;
   // The periods follow the system clock: a doubtful one is shown on the title row and in the
@@ -256,14 +269,11 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   speed = &station.st;
   // Pings read as they end, for the panel of the screen and the log.
   std::string log_sentence;
-  const std::string folder = data_folder();
   std::unique_ptr<PingLog> log;
   if (!folder.empty()) log = PingLog::open(folder + "/pings.log", log_sentence);
   if (!log_sentence.empty()) notes.push_back(log_sentence);
   // What was received, saved at each freeze.
   std::optional<Recorder> recorder;
-  std::string recordings = options.recording.folder;
-  if (recordings.empty() && !folder.empty()) recordings = folder + "/recordings";
   if (options.recording.mode != RecordMode::off && !recordings.empty()) {
     recorder.emplace(station, clock, options.recording, recordings, source);
   }

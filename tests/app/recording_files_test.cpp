@@ -75,6 +75,21 @@ ReadBack read_back(const fs::path& path) {
   return r;
 }
 
+TEST(RecordingFiles, TheFolderIsMadeOrRefusedWithASentence) {
+  TempFolder dir;
+  std::string sentence;
+  const fs::path made = dir.path / "a" / "b";
+  EXPECT_TRUE(prepare_recordings_folder(made, sentence)) << sentence;
+  EXPECT_TRUE(fs::is_directory(made));
+  dir.file("plain", 1);
+  for (const fs::path& bad : {fs::path("/proc/vela/recordings"), dir.path / "plain" / "rec"}) {
+    sentence.clear();
+    EXPECT_FALSE(prepare_recordings_folder(bad, sentence)) << bad;
+    EXPECT_NE(sentence.find(bad.string()), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("recordings_dir"), std::string::npos) << sentence;
+  }
+}
+
 TEST(RecordingFiles, NamesFollowTheUtcTimeOfTheSpan) {
   EXPECT_EQ(recording_name(0), "1970-01-01T000000Z");
   EXPECT_EQ(recording_name(1'797'122'527), "2026-12-13T004207Z");
