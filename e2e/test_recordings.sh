@@ -43,6 +43,8 @@ vela_wait_text "Vitesse TX" 10
 vela_keys q
 status=$(vela_wait_exit 10)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
+grep -q "vela : 1 enregistrement(s) dans $folder" "$E2E_TMP/stderr" ||
+  fail "no word of the recording after the run: $(cat "$E2E_TMP/stderr")"
 
 # The sound reads back, with the pings the capture holds.
 report=$("$VELA" --analyse "$sound" --format tsv) || fail "--analyse could not read $sound"

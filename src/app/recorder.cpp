@@ -74,13 +74,19 @@ Recorder::Recorder(Station& station, platform::Clock& clock, RecordingSettings s
   thread_ = std::thread([this] { run(); });
 }
 
-Recorder::~Recorder() {
+void Recorder::stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
   {
     std::lock_guard hold(station_.gel_verrou);
     stop_ = true;
   }
   station_.gel_signal.notify_all();
   thread_.join();
+}
+
+Recorder::~Recorder() {
+  stop();
 }
 
 bool Recorder::wanted(Gel::Cause cause) const {
@@ -246,13 +252,14 @@ void Recorder::save(const Gel& gel) {
     if (!write_recording_sound(path, samples, station_.dev.sound->rate(), settings_.format, facts,
                                error)) {
       sound_file.clear();
-    } else if (gel.cause == Gel::Cause::touche) {
-      // The pings' pictures, read from the file just written as --analyse --plot would.
+    } else if (gel.cause == Gel::Cause::touche && !stopping_) {
+      // The pings' pictures, read from the file just written as --analyse --plot would; left
+      // out once the station is stopping, so that quitting never waits for them.
       std::string sentence;
       std::vector<std::string> pictures;
       if (auto analysis = analyse_sound_file(path, sentence)) {
         read_bursts(*analysis, platform::linux_dev::ChannelUse::kMix, sentence,
-                    folder_ + "/" + name + ".png", pictures);
+                    folder_ + "/" + name + ".png", pictures, [this] { return !stopping_; });
       }
     }
   }

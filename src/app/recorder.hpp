@@ -7,6 +7,7 @@
 // freeze's recording replaces that file; a span never frozen (the station quit) keeps it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,9 @@ class Recorder {
   // only the capture's text file is written.
   Recorder(Station& station, platform::Clock& clock, RecordingSettings settings, std::string folder,
            std::string source);
-  // Saves a freeze still pending, then stops; call before the station goes away.
+  // Saves a freeze still pending, finishes a stream, then stops the thread (once; later calls
+  // do nothing). Call before the station goes away.
+  void stop();
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -82,10 +85,11 @@ class Recorder {
   mutable std::mutex mutex_;
   platform::Nanos span_{-1};  // under mutex_: the span named last, and its name
   std::string span_name_;
-  uint32_t saved_ = 0;  // under mutex_
-  std::string error_;   // under mutex_: the first failure
-  bool stop_ = false;   // under station_.gel_verrou
-  uint32_t seen_ = 0;   // the last freeze looked at (recorder thread)
+  uint32_t saved_ = 0;                 // under mutex_
+  std::string error_;                  // under mutex_: the first failure
+  bool stop_ = false;                  // under station_.gel_verrou
+  std::atomic<bool> stopping_{false};  // the same, for the long steps of a save
+  uint32_t seen_ = 0;                  // the last freeze looked at (recorder thread)
   std::optional<Stream> stream_;
   std::thread thread_;
 };

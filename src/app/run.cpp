@@ -283,9 +283,12 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   if (!reader->status().empty()) notes.push_back(reader->status());
   reader.reset();
   if (recorder) {
-    const std::string failed = recorder->status();
-    recorder.reset();  // after the last freeze is saved
-    if (!failed.empty()) notes.push_back(failed);
+    recorder->stop();  // the last freeze saved
+    if (!recorder->status().empty()) notes.push_back(recorder->status());
+    if (recorder->saved() > 0) {
+      notes.push_back(std::to_string(recorder->saved()) + " enregistrement(s) dans " + recordings);
+    }
+    recorder.reset();
   }
   if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
   if (auto* audio = dynamic_cast<platform::AudioReceiveLine*>(rx.get())) {
