@@ -95,14 +95,18 @@ bool Recorder::wanted(Gel::Cause cause) const {
 }
 
 std::string Recorder::name_of_span(platform::Nanos debut) {
+  constexpr size_t kNamesKept = 8;
   std::lock_guard hold(mutex_);
-  if (debut != span_) {
+  auto it = names_.find(debut);
+  if (it == names_.end()) {
     const auto utc = std::chrono::duration_cast<std::chrono::seconds>(debut + utc_offset_);
-    span_ = debut;
-    span_name_ =
-        free_recording_name(folder_, recording_name(static_cast<std::time_t>(utc.count())));
+    it = names_
+             .emplace(debut, free_recording_name(
+                                 folder_, recording_name(static_cast<std::time_t>(utc.count()))))
+             .first;
+    if (names_.size() > kNamesKept) names_.erase(names_.begin());
   }
-  return span_name_;
+  return it->second;
 }
 
 std::string Recorder::recording_for(platform::Nanos debut) {

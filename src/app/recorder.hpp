@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,8 +84,9 @@ class Recorder {
   // UTC = this + monotonic, measured once so that a span's name never changes.
   std::chrono::nanoseconds utc_offset_;
   mutable std::mutex mutex_;
-  platform::Nanos span_{-1};  // under mutex_: the span named last, and its name
-  std::string span_name_;
+  // Under mutex_: the names of the last spans, by their start; a few are kept, so that a span
+  // saved late keeps the name its pings were logged with.
+  std::map<platform::Nanos, std::string> names_;
   uint32_t saved_ = 0;                 // under mutex_
   std::string error_;                  // under mutex_: the first failure
   bool stop_ = false;                  // under station_.gel_verrou
