@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "app/sound_analysis.hpp"
@@ -104,7 +105,10 @@ std::string Recorder::name_of_span(platform::Nanos debut) {
              .emplace(debut, free_recording_name(
                                  folder_, recording_name(static_cast<std::time_t>(utc.count()))))
              .first;
-    if (names_.size() > kNamesKept) names_.erase(names_.begin());
+    // The oldest other name goes (a span asked for late may be the oldest itself).
+    if (names_.size() > kNamesKept) {
+      names_.erase(names_.begin() == it ? std::next(it) : names_.begin());
+    }
   }
   return it->second;
 }
