@@ -4,8 +4,9 @@
 //
 // A recording is named by the UTC time its span started (the arming of capture), as
 // 2026-12-13T004207Z, with -b, -c... when that second is taken already. Beside the sound
-// (.flac or .wav) are the capture (.txt) and, for a freeze, the pictures of its pings (.png,
-// -2.png...). All the files of one recording share its name up to the first '.'.
+// (.flac or .wav) are the capture (.txt), for a freeze the pictures of its pings (.png,
+// -2.png...), and while a span is streamed its sound so far (.part.wav). All the files of one
+// recording share its name up to the first '.'.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +82,12 @@ class SoundWriter {
 bool write_recording_sound(const std::string& path, std::span<const float> samples, uint32_t rate,
                            RecordingFormat format, const RecordingFacts& facts, std::string& error);
 
-// The capture's text file: "# key value" header lines, then one line a change of the receive
-// line, its time in microseconds from the span's start.
+// The capture's text file, for every receive source: header lines "# key value" (first
+// "# vela capture 1", then source, cause, period, start_utc, sound (the file or "-"),
+// sound_start_s (its first sample's time from the span's start, negative: the pre-roll),
+// changes (how many lines follow), "changes_lost yes" when the changes kept in memory no longer
+// reached back to the start), a line "# t_us", then one line a change of the receive line: its
+// time in whole microseconds from the span's start (the arming of capture).
 std::string capture_text(const RecordingFacts& facts, const std::string& sound_file,
                          const std::vector<int64_t>& change_us, bool changes_lost);
 
