@@ -48,6 +48,13 @@ constexpr char kUsage[] =
     "  tone_hz, tone_level_db  tonalité de --tx (1000 Hz, -9 dBFS)\n"
     "  speaker PERIPHERIQUE carte son de l'écho et de la relecture (default)\n"
     "  clock local|utc      heure de l'écran et des périodes (local)\n"
+    "  record freezes|periods|off  enregistre le son et la capture de chaque gel '&'\n"
+    "                       (freezes), de chaque période de réception aussi (periods), ou rien\n"
+    "  recordings_dir DOSSIER  dossier des enregistrements\n"
+    "                       (par défaut ~/.local/share/vela/recordings)\n"
+    "  recordings_max_mb N  taille totale des enregistrements, les plus anciens effacés\n"
+    "                       d'abord (1000)\n"
+    "  recording_format flac|wav  format du son enregistré (flac)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n"
     "\n"
@@ -90,6 +97,10 @@ enum LongOnly : int {
   kClock,
   kFormat,
   kPlot,
+  kRecord,
+  kRecordingsDir,
+  kRecordingsMaxMb,
+  kRecordingFormat,
   kMessage,  // kMessage + i: the template of the built-in message kTouchesModeles[i]
 };
 
@@ -118,6 +129,10 @@ constexpr option kLongOptions[] = {
     {"clock", required_argument, nullptr, kClock},
     {"format", required_argument, nullptr, kFormat},
     {"plot", required_argument, nullptr, kPlot},
+    {"record", required_argument, nullptr, kRecord},
+    {"recordings_dir", required_argument, nullptr, kRecordingsDir},
+    {"recordings_max_mb", required_argument, nullptr, kRecordingsMaxMb},
+    {"recording_format", required_argument, nullptr, kRecordingFormat},
     {"message_t", required_argument, nullptr, kMessage + 0},
     {"message_a", required_argument, nullptr, kMessage + 1},
     {"message_e", required_argument, nullptr, kMessage + 2},
@@ -277,6 +292,18 @@ void apply_option(Options& o, int code, const std::string& value, bool& sim) {
       break;
     case kClock:
       parse_clock(value, o.clock_utc, error);
+      break;
+    case kRecord:
+      parse_record(value, o.recording.mode, error);
+      break;
+    case kRecordingsDir:
+      o.recording.folder = value;
+      break;
+    case kRecordingsMaxMb:
+      parse_integer("recordings_max_mb", value, 1, 1000000, "1000", o.recording.max_mb, error);
+      break;
+    case kRecordingFormat:
+      parse_recording_format(value, o.recording.format, error);
       break;
     default:
       if (code >= kMessage && code < kMessage + static_cast<int>(kTouchesModeles.size())) {

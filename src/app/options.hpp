@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/recording_files.hpp"
 #include "app/sound_analysis.hpp"
 #include "platform/common/keying_lines.hpp"
 #include "platform/linux/sound_file_source.hpp"
@@ -55,6 +56,8 @@ struct Options {
   platform::PortLine ptt = platform::PortLine::none;
   std::string speaker = "default";  // the ALSA device of the live echo and the playback
   bool clock_utc = false;
+  // What is saved of the receptions, where, in what format, up to what size.
+  RecordingSettings recording;
   std::string error;  // a French sentence when a setting is wrong
   // Where each setting was last given ("vela.conf, ligne 3" or "--call"), for the sentences
   // of the checks that look at several settings together.

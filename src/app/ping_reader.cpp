@@ -2,6 +2,7 @@
 #include "app/ping_reader.hpp"
 
 #include <chrono>
+#include <vector>
 
 #include "platform/linux/utc_time.hpp"
 
@@ -13,8 +14,11 @@ constexpr std::chrono::milliseconds kStep{10};
 
 }  // namespace
 
-PingReader::PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log)
-    : station_(station), clock_(clock), log_(std::move(log)), thread_([this] { run(); }) {}
+PingReader::PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log,
+                       Recorder* recorder)
+    : station_(station), clock_(clock), log_(std::move(log)), recorder_(recorder), thread_([this] {
+        run();
+      }) {}
 
 PingReader::~PingReader() {
   {
@@ -37,8 +41,21 @@ void PingReader::run() {
   while (!wake_.wait_for(lock, kStep, [this] { return stop_; })) {
     lock.unlock();
     const auto stamp = platform::linux_dev::utc_now();
-    for (const SalveLue& lue : lecture_.suivre(station_, clock_.now(), stamp.time)) {
-      if (log_ && !log_->write(ping_log_line(stamp.iso, lue, ""))) log_failed_.store(true);
+    const std::vector<SalveLue> lues = lecture_.suivre(station_, clock_.now(), stamp.time);
+    if (!lues.empty() && log_) {
+      // The pings just read belong to the span of the capture armed now.
+      std::string recording;
+      if (recorder_ != nullptr) {
+        platform::Nanos span{0};
+        {
+          std::lock_guard<std::mutex> hold(station_.capture_lock);
+          span = station_.arme_depuis;
+        }
+        recording = recorder_->recording_for(span);
+      }
+      for (const SalveLue& lue : lues) {
+        if (!log_->write(ping_log_line(stamp.iso, lue, recording))) log_failed_.store(true);
+      }
     }
     lock.lock();
   }

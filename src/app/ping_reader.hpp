@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/ping_log.hpp"
+#include "app/recorder.hpp"
 #include "platform/clock.hpp"
 #include "receiver/ping_reading.hpp"
 #include "station/station.hpp"
@@ -18,8 +19,10 @@ namespace vela::app {
 
 class PingReader {
  public:
-  // `log` may be null (no log could be opened).
-  PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log);
+  // `log` may be null (no log could be opened), and `recorder` (nothing recorded): it names the
+  // recording a ping is saved in, for the log.
+  PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log,
+             Recorder* recorder = nullptr);
   // Stops and joins the thread; call before the station or the receive line go away.
   ~PingReader();
   PingReader(const PingReader&) = delete;
@@ -34,6 +37,7 @@ class PingReader {
   Station& station_;
   platform::Clock& clock_;
   std::unique_ptr<PingLog> log_;
+  Recorder* recorder_;
   LecturePings lecture_;
   std::mutex mutex_;
   std::condition_variable wake_;

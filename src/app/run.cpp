@@ -22,6 +22,7 @@
 #include "app/ping_log.hpp"
 #include "app/ping_reader.hpp"
 #include "app/radio_devices.hpp"
+#include "app/recorder.hpp"
 #include "control/main_loop.hpp"
 #include "morse/key_down_limit.hpp"
 #include "platform/common/keying_lines.hpp"
@@ -134,6 +135,19 @@ std::unique_ptr<platform::AudioReceiveLine> open_audio_line(const Options& optio
   return line;
 }
 
+// The receive source as the recordings' metadata names it.
+std::string source_name(const Options& options, bool audio) {
+  if (!audio) return "serial";
+  switch (options.rx.kind) {
+    case RxChoice::Kind::kAlsa:
+      return "alsa:" + options.rx.name;
+    case RxChoice::Kind::kFile:
+      return "wav:" + options.rx.name;
+    default:
+      return "sim";
+  }
+}
+
 // The devices opened in order, the station run on them; the notes about the devices are added
 // to `notes`. Throws DeviceRefused before the terminal is taken.
 int run_on_devices(const Options& options, bool simulated, std::string& message,
@@ -193,6 +207,19 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   lower_to_keying_priority(realtime, notes);
   // Opened before the terminal, like the port.
   std::unique_ptr<platform::AudioReceiveLine> audio_rx = open_audio_line(options, simulated, clock);
+  // The recordings' folder too: one named by the operator that cannot be written is refused; the
+  // default one only costs the recordings, said after the run.
+  std::string recordings = options.recording.folder;
+  const std::string folder = data_folder();
+  if (recordings.empty() && !folder.empty()) recordings = folder + "/recordings";
+  if (options.recording.mode != RecordMode::off && !recordings.empty()) {
+    std::string refused;
+    if (!prepare_recordings_folder(recordings, refused)) {
+      if (!options.recording.folder.empty()) throw DeviceRefused{refused};
+      notes.push_back(refused);
+      recordings.clear();
+    }
+  }
 
   platform::Console console;
   // The periods follow the system clock: a doubtful one is shown on the title row and in the
@@ -223,6 +250,9 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   // The receive line: audio (above), or DSR of the port.
   std::unique_ptr<platform::ReceiveLine> rx;
   linux_dev::DsrReceiveLine* dsr = nullptr;
+  // The sound behind the line, kept for the recordings and the playback; none for DSR.
+  platform::ReceivedSound* sound = audio_rx ? &audio_rx->sound() : nullptr;
+  const std::string source = source_name(options, audio_rx != nullptr);
   if (audio_rx) {
     rx = std::move(audio_rx);
   } else {
@@ -233,21 +263,33 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   linux_dev::AlsaSpeaker speaker(clock, options.speaker);
   linux_dev::ProcessShell shell(terminal);
   Station station(
-      platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell});
+      platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell, sound});
   station.reglages = options.station;
   station.reglages.horloge = clock_warning;
   speed = &station.st;
   // Pings read as they end, for the panel of the screen and the log.
   std::string log_sentence;
-  const std::string folder = data_folder();
   std::unique_ptr<PingLog> log;
   if (!folder.empty()) log = PingLog::open(folder + "/pings.log", log_sentence);
   if (!log_sentence.empty()) notes.push_back(log_sentence);
+  // What was received, saved at each freeze.
+  std::optional<Recorder> recorder;
+  if (options.recording.mode != RecordMode::off && !recordings.empty()) {
+    recorder.emplace(station, clock, options.recording, recordings, source);
+  }
   std::optional<PingReader> reader;
-  reader.emplace(station, clock, std::move(log));
+  reader.emplace(station, clock, std::move(log), recorder ? &*recorder : nullptr);
   const int status = run_station(station, &message);
   if (!reader->status().empty()) notes.push_back(reader->status());
   reader.reset();
+  if (recorder) {
+    recorder->stop();  // the last freeze saved
+    if (!recorder->status().empty()) notes.push_back(recorder->status());
+    if (recorder->saved() > 0) {
+      notes.push_back(std::to_string(recorder->saved()) + " enregistrement(s) dans " + recordings);
+    }
+    recorder.reset();
+  }
   if (dsr != nullptr && !dsr->status().empty()) notes.push_back(dsr->status());
   if (auto* audio = dynamic_cast<platform::AudioReceiveLine*>(rx.get())) {
     if (!audio->status().empty()) notes.push_back(audio->status());

@@ -138,6 +138,35 @@ bool parse_clock(std::string_view value, bool& utc, std::string& error) {
   return true;
 }
 
+bool parse_record(std::string_view value, RecordMode& out, std::string& error) {
+  if (value == "freezes") {
+    out = RecordMode::freezes;
+  } else if (value == "periods") {
+    out = RecordMode::periods;
+  } else if (value == "off") {
+    out = RecordMode::off;
+  } else {
+    error = "record " + quoted(value) +
+            " inconnu : donner freezes (chaque gel '&'), periods (chaque période de réception "
+            "aussi) ou off (rien), par exemple record = periods.";
+    return false;
+  }
+  return true;
+}
+
+bool parse_recording_format(std::string_view value, RecordingFormat& out, std::string& error) {
+  if (value == "flac") {
+    out = RecordingFormat::flac;
+  } else if (value == "wav") {
+    out = RecordingFormat::wav;
+  } else {
+    error = "recording_format " + quoted(value) +
+            " inconnu : donner flac ou wav, par exemple recording_format = wav.";
+    return false;
+  }
+  return true;
+}
+
 bool parse_yes_no(std::string_view name, std::string_view value, bool& out, std::string& error) {
   for (std::string_view yes : {"oui", "yes", "true", "1"}) {
     if (value == yes) return out = true;

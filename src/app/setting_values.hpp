@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/recording_files.hpp"
 #include "platform/common/keying_lines.hpp"
 
 namespace vela::app {
@@ -26,6 +27,10 @@ bool parse_integer(std::string_view name, std::string_view value, int low, int h
                    std::string_view example, int& out, std::string& error);
 // "local" or "utc".
 bool parse_clock(std::string_view value, bool& utc, std::string& error);
+// "freezes", "periods" or "off".
+bool parse_record(std::string_view value, RecordMode& out, std::string& error);
+// "flac" or "wav".
+bool parse_recording_format(std::string_view value, RecordingFormat& out, std::string& error);
 // yes/no in the configuration file: oui, non, yes, no, true, false, 1, 0.
 bool parse_yes_no(std::string_view name, std::string_view value, bool& out, std::string& error);
 

@@ -110,10 +110,11 @@ std::string format_analysis_tsv(const SoundAnalysis& a) {
 }
 
 bool read_bursts(SoundAnalysis& a, ChannelUse use, std::string& sentence, const std::string& plot,
-                 std::vector<std::string>& pictures) {
+                 std::vector<std::string>& pictures, const std::function<bool()>& go_on) {
   const std::vector<BurstSound> sounds = read_burst_sounds(a.path, use, a.bursts, sentence);
   if (sounds.size() != a.bursts.size()) return false;
   for (size_t i = 0; i < sounds.size(); ++i) {
+    if (go_on && !go_on()) break;
     if (sounds[i].samples.empty()) continue;
     a.bursts[i].reading = decode_sound(sounds[i].samples, sounds[i].rate);
     if (plot.empty()) continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,9 +53,11 @@ std::string format_analysis_tsv(const SoundAnalysis& a);
 
 enum class AnalysisFormat { kText, kTsv };
 // Reads the Morse of each burst from the file's sound into its `reading`; false with the
-// sentence when the file cannot be read again.
+// sentence when the file cannot be read again. `go_on`, when given, is asked before each
+// burst: false stops there (a program that is stopping).
 bool read_bursts(SoundAnalysis& a, platform::linux_dev::ChannelUse use, std::string& sentence,
-                 const std::string& plot, std::vector<std::string>& pictures);
+                 const std::string& plot, std::vector<std::string>& pictures,
+                 const std::function<bool()>& go_on = {});
 
 // vela --analyse: the report on standard output, or the sentence on standard error and
 // status 2. With `plot`, the picture of each burst is written too (PLOT, PLOT-2...).

@@ -26,14 +26,17 @@ void geler(Station& s, Gel::Cause cause) {
   if (s.st.enregistre != 0) return;
   s.st.enregistre = 1;
   disableRS(s);
-  Gel gel{cause, {}, s.dev.clock.now(), 0};
+  Gel gel{cause, {}, s.dev.clock.now(), 0, s.st.e};
   {
     std::lock_guard<std::mutex> hold(s.capture_lock);
     gel.debut = s.arme_depuis;
   }
-  std::lock_guard<std::mutex> hold(s.gel_verrou);
-  gel.numero = s.dernier_gel.numero + 1;
-  s.dernier_gel = gel;
+  {
+    std::lock_guard<std::mutex> hold(s.gel_verrou);
+    gel.numero = s.dernier_gel.numero + 1;
+    s.dernier_gel = gel;
+  }
+  s.gel_signal.notify_all();
 }
 
 void fixer_ee(Station& s) {

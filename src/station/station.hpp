@@ -2,6 +2,7 @@
 // capture handler the exclusion of an interrupt handler.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/devices.hpp"
@@ -20,6 +21,7 @@ struct Gel {
   platform::Nanos debut{0};
   platform::Nanos fin{0};
   uint32_t numero = 0;  // counts the freezes from 1; 0 before the first
+  char periode = 0;     // the period choice at the freeze (StationState::e)
 };
 
 struct Station {
@@ -44,8 +46,9 @@ struct Station {
   // Guarded by capture_lock: when the buffer was last cleared and armed.
   platform::Nanos arme_depuis{0};
   // The last freeze, written by the main thread and read under gel_verrou by the threads that
-  // save or play its sound.
+  // save or play its sound; gel_signal is notified at every new freeze.
   std::mutex gel_verrou;
+  std::condition_variable gel_signal;
   Gel dernier_gel;
 };
 

@@ -63,6 +63,10 @@ TEST(Configuration, EverySettingFromTheFile) {
       "tone_level_db = -20\n"
       "speaker = plughw:1\n"
       "clock = utc\n"
+      "record = periods\n"
+      "recordings_dir = /srv/rec\n"
+      "recordings-max-mb = 250\n"
+      "recording_format = wav\n"
       "message_e = QRV {call} {locator}\n");
   const Options o = parse({}, f.path.c_str());
   ASSERT_EQ(o.error, "");
@@ -84,6 +88,10 @@ TEST(Configuration, EverySettingFromTheFile) {
   EXPECT_EQ(o.tx.level_db, -20);
   EXPECT_EQ(o.speaker, "plughw:1");
   EXPECT_TRUE(o.clock_utc);
+  EXPECT_EQ(o.recording.mode, RecordMode::periods);
+  EXPECT_EQ(o.recording.folder, "/srv/rec");
+  EXPECT_EQ(o.recording.max_mb, 250);
+  EXPECT_EQ(o.recording.format, RecordingFormat::wav);
   EXPECT_EQ(o.station.message('E'), "QRV F6ABC JN18DU");
   EXPECT_EQ(o.station.message('B'), "F6ABC BEACON F6ABC BEACON IN JN18DU EEEEEE");
 }
@@ -108,6 +116,11 @@ TEST(Configuration, CommandLineWinsAndDefaultsStand) {
   EXPECT_FALSE(d.station.ptt);
   EXPECT_FALSE(d.clock_utc);
   EXPECT_EQ(d.tx.tone_hz, 1000);
+  // Every '&' freeze saved, in the data folder, FLAC, up to 1000 MB.
+  EXPECT_EQ(d.recording.mode, RecordMode::freezes);
+  EXPECT_EQ(d.recording.folder, "");
+  EXPECT_EQ(d.recording.max_mb, 1000);
+  EXPECT_EQ(d.recording.format, RecordingFormat::flac);
 }
 
 TEST(Configuration, EachFaultIsOneSentenceWithFileLineAndKey) {
@@ -130,6 +143,10 @@ TEST(Configuration, EachFaultIsOneSentenceWithFileLineAndKey) {
       {"tone_level_db = 3\n", {"clé « tone_level_db »", "de -40 à 0"}},
       {"clock = gmt\n", {"clé « clock »", "clock = utc"}},
       {"rx = nowhere\n", {"clé « rx »", "« nowhere » inconnu"}},
+      {"record = always\n", {"clé « record »", "freezes", "periods", "off"}},
+      {"recordings_max_mb = 0\n", {"clé « recordings_max_mb »", "de 1 à 1000000"}},
+      {"recordings_max_mb = lots\n", {"clé « recordings_max_mb »", "nombre entier"}},
+      {"recording_format = mp3\n", {"clé « recording_format »", "flac ou wav"}},
       {"sim = peut-être\n", {"clé « sim »", "oui ou non"}},
       {"help = oui\n", {"clé « help »", "ligne de commande"}},
       {"call = F6ABC\ncall F6ABC\n", {", ligne 2 :", "clé = valeur"}},

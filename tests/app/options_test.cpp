@@ -69,6 +69,9 @@ TEST(Options, RefusedCommandLinesSayWhy) {
                         Case{{"--rx", "serial"}, "--rx serial demande le port série"},
                         Case{{"--format", "csv"}, "--format « csv » inconnu"},
                         Case{{"--format"}, "--format demande text ou tsv"},
+                        Case{{"--record", "sometimes"}, "record « sometimes » inconnu"},
+                        Case{{"--recordings_max_mb=-5"}, "de 1 à 1000000"},
+                        Case{{"--recording_format", "ogg"}, "flac ou wav"},
                         Case{{"--plot", "p.png"}, "--plot va avec --analyse"},
                         Case{{"--analyse", "x.wav", "--plot"}, "--plot demande le nom"}}) {
     const Options o = parse(c.args);

@@ -65,6 +65,17 @@ TEST(AudioReceiveLine, AFilePlaysFromTheArmingInRealTimeToTheHandler) {
   EXPECT_GE(to_s(got.front().when - start), 0.0);
   EXPECT_LT(to_s(got.front().when - start), 0.15);
   EXPECT_NEAR(to_s(got.back().when - got.front().when), 0.060, 0.002);
+  // The sound behind the line is the file's, sample for sample at its rate, kept from the
+  // arming: what a recording of the span would hold.
+  platform::ReceivedSound& sound = line->sound();
+  EXPECT_EQ(sound.rate(), 48000u);
+  std::vector<float> kept;
+  const Nanos first = sound.copy(start - 1s, clock.now(), kept);
+  EXPECT_GE(to_s(first - start), 0.0);
+  EXPECT_LT(to_s(first - start), 0.15);
+  ASSERT_EQ(kept.size(), r.samples.size());
+  // Within two 16-bit steps: the file's and the ring's.
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_NEAR(kept[i], r.samples[i], 2.0 / 32767) << i;
 }
 
 TEST(AudioReceiveLine, ABadFileOrDeviceGivesItsSentence) {

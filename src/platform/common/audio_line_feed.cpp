@@ -17,7 +17,10 @@ bool measure_floor_ahead(AudioSource& source, Comparator& comparator) {
 
 AudioLineFeed::AudioLineFeed(std::unique_ptr<AudioSource> source, Deliver deliver,
                              ComparatorSettings settings, bool deferred)
-    : source_(std::move(source)), deliver_(std::move(deliver)), settings_(std::move(settings)) {
+    : source_(std::move(source)),
+      deliver_(std::move(deliver)),
+      settings_(std::move(settings)),
+      sound_(source_->rate()) {
   if (!deferred) start();
 }
 
@@ -55,6 +58,7 @@ void AudioLineFeed::run(ComparatorSettings settings) {
   Nanos first{0};
   Nanos last{-1};
   while (source_->read(block, first)) {
+    sound_.append(block, first);
     found.clear();
     comparator.process(block, first, found);
     for (Nanos when : found) {

@@ -1,5 +1,6 @@
 // The audio receive path: a thread reads an audio source, runs the comparator and hands each
-// change to the receive line, stamped like a DSR change (monotonic time and timer count).
+// change to the receive line, stamped like a DSR change (monotonic time and timer count). Every
+// block compared is also kept in the sound history, as the comparator heard it.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "platform/audio_source.hpp"
+#include "platform/common/sound_history.hpp"
 #include "platform/dsp/comparator.hpp"
 #include "platform/receive_line.hpp"
 
@@ -41,6 +43,8 @@ class AudioLineFeed {
   void wait_for_end();
   // The source's sentence for the operator (empty while all is well).
   std::string status() const { return source_->status(); }
+  // The sound compared lately, at the source's rate.
+  ReceivedSound& sound() { return sound_; }
 
  private:
   void run(ComparatorSettings settings);
@@ -48,6 +52,7 @@ class AudioLineFeed {
   std::unique_ptr<AudioSource> source_;
   Deliver deliver_;
   ComparatorSettings settings_;
+  SoundHistory sound_;
   // Guards the start: thread_ is set once, under it, and never again once started_ is.
   std::mutex start_mutex_;
   bool started_ = false, closing_ = false;

@@ -34,6 +34,8 @@ class AudioReceiveLine : public LineDispatch {
   uint64_t changes() const { return feed_.changes(); }
   // One sentence for the operator when the audio ended or failed; empty while all is well.
   std::string status() const { return feed_.status(); }
+  // The sound behind the line, for saving or playing back what a capture covered.
+  ReceivedSound& sound() { return feed_.sound(); }
 
  private:
   AudioLineFeed feed_;
