@@ -166,12 +166,32 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   return c;
 }
 
+// How far either side of a slot the carrier's phase is taken from: this many dots, at most this
+// long (the keyed oscillator runs on through the spaces, so the tone's phase holds across many
+// marks; a symmetric window also keeps a small residual offset of the pitch from biasing it).
+constexpr double kPhaseDots = 8.0;
+constexpr double kPhaseMostSeconds = 0.03;
+
 // Log-likelihood ratio of a mark of amplitude `amp` over [a, b) (baseband samples) against
-// noise alone: the non-coherent matched detector.
-double mark_llr(const Prefix& prefix, double a, double b, double amp, double noise, double bound) {
+// noise alone, the carrier's phase known as well as the keying around the slot tells it: the sum
+// of the baseband over `reference_samples` samples either side of the slot (the slot left out,
+// so its own noise does not vouch for it) gives the phase and, by its strength over the noise, a
+// confidence kappa (a Tikhonov distribution of the phase). With no confidence this is the
+// non-coherent detector; with full confidence the coherent one, which leaves out the half of the
+// noise across the carrier.
+double mark_llr(const Prefix& prefix, double a, double b, double amp, double noise, double bound,
+                double reference_samples) {
   const double full = (b - a) * amp * amp / noise;
-  const double y = std::abs(prefix.sum(a, b));
-  return std::clamp(-full + log_i0(2.0 * amp * y / noise), -bound, bound);
+  const std::complex<double> y = prefix.sum(a, b);
+  const std::complex<double> r =
+      prefix.sum(a - reference_samples, a) + prefix.sum(b, b + reference_samples);
+  const double n = 2.0 * reference_samples;
+  const double r2 = std::norm(r);
+  const double signal = std::sqrt(std::max(r2 - n * noise, 0.0));
+  const double kappa = r2 > 0 ? 2.0 * signal * std::sqrt(r2) / (n * noise) : 0.0;
+  const std::complex<double> pull = kappa > 0 ? kappa * r / std::sqrt(r2) : 0.0;
+  const double v = std::abs(2.0 * amp * y / noise + pull);
+  return std::clamp(-full + log_i0(v) - log_i0(kappa), -bound, bound);
 }
 
 SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, double noise,
@@ -187,7 +207,9 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
     const double t0 = g.edges[k] * fe, t1 = g.edges[k + 1] * fe;
     const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
     const double bound = bounded ? kMaxEvidencePerSecond * (g.edges[k + 1] - g.edges[k]) : INFINITY;
-    ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound);
+    const double reference =
+        std::min(kPhaseDots * (t1 - t0), kPhaseMostSeconds * fe);
+    ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound, reference);
     const double n = t1 - t0;
     ev.fill[k] = std::abs(prefix.sum(t0, t1)) / (n * amp[k]);
     ev.spread[k] = std::sqrt(noise / n) / amp[k];
