@@ -233,7 +233,10 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
     };
     const double n = t1 - t0;
     ev.fill[k] = level(t0, t1) / (n * amp[k]);
-    ev.spread[k] = std::sqrt(noise / (along ? 2.0 * n : n)) / amp[k];
+    // The spread stays that of the whole sum's size, the larger one: a slot beside a mark takes
+    // in a little of it where the grid is a little off, which the checks against the spread
+    // allow for.
+    ev.spread[k] = std::sqrt(noise / n) / amp[k];
     const double mid = (t0 + t1) / 2;
     ev.early[k] = level(t0, mid) / (n / 2 * amp[k]);
     ev.late[k] = level(mid, t1) / (n / 2 * amp[k]);
