@@ -169,8 +169,8 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
 // How far either side of a slot the carrier's phase is taken from: this many dots, at most this
 // long (the keyed oscillator runs on through the spaces, so the tone's phase holds across many
 // marks; a symmetric window also keeps a small residual offset of the pitch from biasing it).
-constexpr double kPhaseDots = 8.0;
-constexpr double kPhaseMostSeconds = 0.03;
+constexpr double kPhaseDots = 16.0;
+constexpr double kPhaseMostSeconds = 0.06;
 
 // The carrier's phase at a slot [a, b) (baseband samples) as the keying around it tells it: the
 // sum of the baseband over `reference_samples` either side, the slot left out so that its own
