@@ -166,12 +166,46 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   return c;
 }
 
+// How far either side of a slot the carrier's phase is taken from: this many dots, at most this
+// long (the keyed oscillator runs on through the spaces, so the tone's phase holds across many
+// marks; a symmetric window also keeps a small residual offset of the pitch from biasing it).
+constexpr double kPhaseDots = 16.0;
+constexpr double kPhaseMostSeconds = 0.06;
+
+// The carrier's phase at a slot [a, b) (baseband samples) as the keying around it tells it: the
+// sum of the baseband over `reference_samples` either side, the slot left out so that its own
+// noise does not vouch for it. `kappa` is the confidence (of a Tikhonov distribution of the
+// phase) that sum's strength over the noise gives; `unit` its direction.
+struct CarrierPhase {
+  std::complex<double> unit;
+  double kappa = 0;
+};
+
+CarrierPhase carrier_phase(const Prefix& prefix, double a, double b, double noise,
+                           double reference_samples) {
+  const std::complex<double> r =
+      prefix.sum(a - reference_samples, a) + prefix.sum(b, b + reference_samples);
+  const double n = 2.0 * reference_samples;
+  const double r2 = std::norm(r);
+  if (!(r2 > 0)) return {};
+  const double signal = std::sqrt(std::max(r2 - n * noise, 0.0));
+  return {r / std::sqrt(r2), 2.0 * signal * std::sqrt(r2) / (n * noise)};
+}
+
+// A phase this sure (kappa, about a third of a radian) is used to read the share of a slot that
+// is key-down along the carrier only, which leaves out the noise across it.
+constexpr double kSurePhase = 8.0;
+
 // Log-likelihood ratio of a mark of amplitude `amp` over [a, b) (baseband samples) against
-// noise alone: the non-coherent matched detector.
-double mark_llr(const Prefix& prefix, double a, double b, double amp, double noise, double bound) {
+// noise alone, the carrier's phase known as `phase` tells: with no confidence this is the
+// non-coherent detector; with full confidence the coherent one, which leaves out the half of the
+// noise across the carrier.
+double mark_llr(const Prefix& prefix, double a, double b, double amp, double noise, double bound,
+                const CarrierPhase& phase) {
   const double full = (b - a) * amp * amp / noise;
-  const double y = std::abs(prefix.sum(a, b));
-  return std::clamp(-full + log_i0(2.0 * amp * y / noise), -bound, bound);
+  const std::complex<double> y = prefix.sum(a, b);
+  const double v = std::abs(2.0 * amp * y / noise + phase.kappa * phase.unit);
+  return std::clamp(-full + log_i0(v) - log_i0(phase.kappa), -bound, bound);
 }
 
 SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, double noise,
@@ -187,13 +221,25 @@ SlotEvidence sound_evidence(const Grid& g, const Prefix& prefix, double fe, doub
     const double t0 = g.edges[k] * fe, t1 = g.edges[k + 1] * fe;
     const double a = t0 + 0.1 * (t1 - t0), b = t1 - 0.1 * (t1 - t0);
     const double bound = bounded ? kMaxEvidencePerSecond * (g.edges[k + 1] - g.edges[k]) : INFINITY;
-    ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound);
+    const double reference = std::min(kPhaseDots * (t1 - t0), kPhaseMostSeconds * fe);
+    const CarrierPhase phase = carrier_phase(prefix, t0, t1, noise, reference);
+    ev.llr[k] = mark_llr(prefix, a, b, amp[k], noise, bound, phase);
+    // The key-down share of the slot and of its halves: along the carrier where its phase is
+    // sure, the whole sum's size otherwise.
+    const bool along = phase.kappa >= kSurePhase;
+    const auto level = [&](double from, double to) {
+      const std::complex<double> s = prefix.sum(from, to);
+      return along ? std::max((s * std::conj(phase.unit)).real(), 0.0) : std::abs(s);
+    };
     const double n = t1 - t0;
-    ev.fill[k] = std::abs(prefix.sum(t0, t1)) / (n * amp[k]);
+    ev.fill[k] = level(t0, t1) / (n * amp[k]);
+    // The spread stays that of the whole sum's size, the larger one: a slot beside a mark takes
+    // in a little of it where the grid is a little off, which the checks against the spread
+    // allow for.
     ev.spread[k] = std::sqrt(noise / n) / amp[k];
     const double mid = (t0 + t1) / 2;
-    ev.early[k] = std::abs(prefix.sum(t0, mid)) / (n / 2 * amp[k]);
-    ev.late[k] = std::abs(prefix.sum(mid, t1)) / (n / 2 * amp[k]);
+    ev.early[k] = level(t0, mid) / (n / 2 * amp[k]);
+    ev.late[k] = level(mid, t1) / (n / 2 * amp[k]);
     ev.full[k] = std::min((b - a) * amp[k] * amp[k] / noise, bound);
   }
   return ev;

@@ -122,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NoisyCase{"decay", 2000, 20, PingEnvelope::underdense, 0.3, 0.05},
                       NoisyCase{"flutter", 2000, 15, PingEnvelope::overdense, 0, 0.05},
                       // Fades that break and merge marks, which a speed from their edges misses.
-                      NoisyCase{"flutter_noise", 2000, 10, PingEnvelope::overdense, 0, 0.12}),
+                      NoisyCase{"flutter_noise", 2000, 10, PingEnvelope::overdense, 0, 0.12},
+                      // Weak marks whose size alone is lost in the noise: the carrier's phase,
+                      // held across the keying, tells them from it.
+                      NoisyCase{"flutter_weak", 1000, 6, PingEnvelope::overdense, 0, 0.05},
+                      NoisyCase{"decay_weak", 4000, 8, PingEnvelope::underdense, 0.3, 0.28}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A ping cut inside an element, at the start or the end: the character cut is shown as '_' or
