@@ -26,6 +26,10 @@ constexpr double kTonePresent = 4.0;
 // How long (seconds) a filter's strength outlives its tone: longer than the spaces of a burst
 // at the MS speed, shorter than the gap between two pings.
 constexpr double kStrengthMemory = 0.05;
+// Share of a mark's power that the power around a sample must reach for the lower hysteresis.
+constexpr double kMarkShare = 0.25;
+// Frames between two computations of the noise floor's percentile.
+constexpr size_t kFramesPerFloorUpdate = 50;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -91,9 +95,10 @@ int64_t odd_at_least_3(double x) {
 }  // namespace
 
 void Comparator::MaxWindow::push(int64_t i, float v) {
-  const size_t cap = index.size();
-  while (size > 0 && value[(head + size - 1) % cap] <= v) --size;
-  const size_t at = (head + size) % cap;
+  // The ring's size is a power of two: a mask, not a division, on this per-sample path.
+  const size_t mask = index.size() - 1;
+  while (size > 0 && value[(head + size - 1) & mask] <= v) --size;
+  const size_t at = (head + size) & mask;
   index[at] = i;
   value[at] = v;
   ++size;
@@ -101,7 +106,7 @@ void Comparator::MaxWindow::push(int64_t i, float v) {
 
 void Comparator::MaxWindow::drop_before(int64_t i) {
   while (size > 0 && index[head] < i) {
-    head = (head + 1) % index.size();
+    head = (head + 1) & (index.size() - 1);
     --size;
   }
 }
@@ -148,13 +153,16 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   max_taps_ = taps;
   max_delay_ = (taps - 1) / 2;
   max_look_ = look;
-  const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 2 * max_look_ + 8));
+  const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 3 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
     c.peak.index.assign(ring, 0);
     c.peak.value.assign(ring, 0.0f);
   }
   strength_decay_ = std::exp(-1.0 / (kStrengthMemory * rate));
+  mark_frames_ =
+      std::min(frames, static_cast<size_t>(std::llround(in_samples(settings_.mark_floor) /
+                                                        static_cast<double>(frame))));
   warm_frames_ = static_cast<size_t>(std::max<int64_t>(
       4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
   history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
@@ -168,7 +176,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
 }
 
 Nanos Comparator::latency() const {
-  const double reduced = static_cast<double>(max_delay_ + max_look_ + 2) * decimation_;
+  const double reduced = static_cast<double>(max_delay_ + 2 * max_look_ + 2) * decimation_;
   const double front = static_cast<double>(decimator_.size()) / 2.0 + decimation_;
   return Nanos{std::llround((reduced + front) * ns_per_sample_)};
 }
@@ -218,11 +226,15 @@ void Comparator::restart() {
     std::fill(c.out.begin(), c.out.end(), 0.0f);
     c.peak.head = c.peak.size = 0;
     c.window_energy = 0;
+    c.gate_energy = 0;
     c.score = 0;
     c.frame_fill = 0;
     c.frame_sum = 0;
   }
   high_ = false;
+  in_mark_ = false;
+  last_mark_ = -1;
+  mark_peak_ = 0;
   last_up_ = last_down_ = last_emitted_ = -1;
   changes_ = 0;
 }
@@ -262,7 +274,7 @@ void Comparator::filter_step(float x) {
     c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
     update_floor(c, y);
   }
-  const int64_t j = m - max_delay_ - max_look_;
+  const int64_t j = m - max_delay_ - 2 * max_look_;
   if (j >= 2 && !learning_) decide(j);
 }
 
@@ -278,9 +290,11 @@ void Comparator::update_floor(Channel& c, float y) {
   c.frames[c.frame_pos] = static_cast<float>(power);
   c.frame_pos = (c.frame_pos + 1) % c.frames.size();
   c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
-  // The percentile is recomputed every few frames: the floor moves slowly anyway.
+  // The percentile is recomputed every tenth of a second or so: the floor moves slowly anyway,
+  // and sorting a window of frames for every channel is most of the comparator's work when
+  // done more often.
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
-  if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
+  if (c.noise_var >= 0 && ++c.frames_since_update < kFramesPerFloorUpdate) return;
   c.frames_since_update = 0;
   scratch_.assign(c.frames.begin(),
                   c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
@@ -326,6 +340,11 @@ void Comparator::decide(int64_t j) {
     c.window_energy +=
         static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
     if (c.window_energy < 0) c.window_energy = 0;
+    // And over the window one lookahead further on, for the mark's start (see below).
+    const float y_far = c.at(ahead + c.look);
+    const float y_left = c.at(j - 1);
+    c.gate_energy += static_cast<double>(y_far) * y_far - static_cast<double>(y_left) * y_left;
+    if (c.gate_energy < 0) c.gate_energy = 0;
     if (c.noise_var < 0) {
       measured = false;
       continue;
@@ -356,9 +375,36 @@ void Comparator::decide(int64_t j) {
   const float y0 = c.at(j - 1), y1 = c.at(j);
   if (y0 < 0 && y1 >= 0) last_up_ = crossing(c, j);
   if (y0 >= 0 && y1 < 0) last_down_ = crossing(c, j);
+  // Inside a mark, where the power around the sample stands well above the noise, a tone too
+  // weak for the noise hysteresis is followed with a lower one: the power over the window is an
+  // average over several periods, far steadier than one half-period's peak, so that noise alone
+  // seldom passes it.
+  // The mark is decided one lookahead ahead of the trigger, with its own hysteresis (a mark
+  // begins at a high power and lasts down to a low one), so that the trigger already has the
+  // lower hysteresis for the first crossings of a mark, before its power has fully risen.
+  const double power = c.gate_energy / static_cast<double>(2 * c.look + 1);
+  if (c.frames_filled < mark_frames_) {
+    in_mark_ = false;
+  } else if (!in_mark_) {
+    in_mark_ = power >= settings_.mark_power * c.noise_var;
+    if (in_mark_) mark_peak_ = power;
+  } else {
+    in_mark_ = power >= settings_.mark_hold * c.noise_var;
+  }
+  if (in_mark_) {
+    last_mark_ = j + c.look;
+    mark_peak_ = std::max(mark_peak_, power);
+  }
+  // Only where the tone is already there around the sample, against the noise and against the
+  // mark's own power: neither the noise just before a mark (its lookahead) nor the filter's
+  // skirts on either side of a strong one get the lower hysteresis.
+  const double here = c.window_energy / static_cast<double>(2 * c.look + 1);
+  const bool low = last_mark_ >= j && here >= 2 * settings_.mark_hold * c.noise_var &&
+                   here >= kMarkShare * mark_peak_;
+  const double sigmas = low ? settings_.mark_hysteresis_sigmas : settings_.hysteresis_sigmas;
   const auto h = static_cast<float>(
-      std::max({settings_.hysteresis_sigmas * std::sqrt(c.noise_var),
-                settings_.relative_hysteresis * c.peak.max(), static_cast<double>(kSilence)}));
+      std::max({sigmas * std::sqrt(c.noise_var), settings_.relative_hysteresis * c.peak.max(),
+                static_cast<double>(kSilence)}));
   if (!high_ && y1 > h) {
     high_ = true;
     emit(last_up_, c);

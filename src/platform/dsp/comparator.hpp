@@ -1,5 +1,6 @@
 // The software comparator between the receiver's audio and the receive line: a bank of tone
-// filters, a Schmitt trigger whose hysteresis follows the noise floor, sub-sample zero crossings.
+// filters, a Schmitt trigger whose hysteresis follows the noise floor and is lowered inside the
+// marks a power detector finds, sub-sample zero crossings.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,17 @@ struct ComparatorSettings {
   Nanos lookahead = std::chrono::milliseconds{2};
   // Hysteresis from the noise: this many times the rms noise of the filter in use.
   double hysteresis_sigmas = 6.0;
+  // Marks: a mark begins where the filter's mean power over a window of twice the lookahead
+  // reaches `mark_power` times its noise power and lasts while it stays above `mark_hold`
+  // times. Averaged over several periods, the power tells a weak tone from the noise far
+  // better than one half-period's peak can: inside a mark the hysteresis from the noise is
+  // only `mark_hysteresis_sigmas` times its rms, so that a tone too weak for the full one still
+  // gives its crossings. Marks are looked for once the floor has been measured over
+  // `mark_floor` of sound: a percentile of a few frames can fall well below the noise.
+  double mark_power = 12.0;
+  double mark_hold = 3.0;
+  double mark_hysteresis_sigmas = 3.0;
+  Nanos mark_floor = std::chrono::seconds{1};
   // Hysteresis from the signal: this fraction of the local peak. The filtered burst's envelope
   // is half-way up at the true edge, so a little under one half triggers from about the true
   // edges on, and the filter's ringing before and after a burst gives no change.
@@ -99,6 +111,7 @@ class Comparator {
     std::vector<float> out;   // filter output by input index, ring
     MaxWindow peak;
     double window_energy = 0;  // sum of y^2 over the same window as the peak
+    double gate_energy = 0;    // sum of y^2 over the window one lookahead later
     double score = 0;          // strength: mean power over the window / noise power, held
     // Noise floor.
     int64_t frame_len = 0;
@@ -125,6 +138,7 @@ class Comparator {
   size_t selected_ = 0;
   int64_t max_taps_ = 0, max_delay_ = 0, max_look_ = 0;
   size_t warm_frames_ = 0;
+  size_t mark_frames_ = 0;      // frames of floor before the lower hysteresis inside a mark
   double strength_decay_ = 0;   // per decision
   std::vector<float> scratch_;  // for the percentile, kept to avoid allocating
 
@@ -140,6 +154,9 @@ class Comparator {
   int64_t reduced_next_ = 0;  // reduced index of the filters' next sample
 
   bool high_ = false;
+  bool in_mark_ = false;    // at one lookahead ahead of the trigger
+  int64_t last_mark_ = -1;  // the latest index found in a mark
+  double mark_peak_ = 0;    // the highest power of the latest mark
   double last_up_ = -1, last_down_ = -1, last_emitted_ = -1;
 
   // Time base of the block being processed.
