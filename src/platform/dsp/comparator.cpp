@@ -3,6 +3,7 @@
 #include "platform/dsp/comparator.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -72,18 +73,17 @@ std::vector<float> low_pass(double fc, int64_t length) {
   return taps;
 }
 
-// Dot product with four running sums, which the compiler keeps in registers.
+// Dot product with sixteen running sums: the compiler keeps them in four vector registers,
+// four independent chains of additions instead of one that waits on itself.
 float dot(const float* a, const float* b, size_t n) {
-  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::array<float, 16> s{};
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
+  for (; i + 16 <= n; i += 16) {
+    for (size_t k = 0; k < 16; ++k) s[k] += a[i + k] * b[i + k];
   }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
+  for (size_t k = 0; i < n; ++i, ++k) s[k] += a[i] * b[i];
+  for (size_t k = 0; k < 4; ++k) s[k] += (s[k + 4] + s[k + 8]) + s[k + 12];
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 int64_t odd_at_least_3(double x) {
@@ -156,9 +156,9 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 3 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
-    c.peak.index.assign(ring, 0);
-    c.peak.value.assign(ring, 0.0f);
   }
+  peak_.index.assign(ring, 0);
+  peak_.value.assign(ring, 0.0f);
   strength_decay_ = std::exp(-1.0 / (kStrengthMemory * rate));
   mark_frames_ =
       std::min(frames, static_cast<size_t>(std::llround(in_samples(settings_.mark_floor) /
@@ -224,18 +224,20 @@ void Comparator::restart() {
   reduced_next_ = 0;
   for (Channel& c : channels_) {
     std::fill(c.out.begin(), c.out.end(), 0.0f);
-    c.peak.head = c.peak.size = 0;
     c.window_energy = 0;
     c.gate_energy = 0;
     c.score = 0;
     c.frame_fill = 0;
     c.frame_sum = 0;
   }
+  peak_.head = peak_.size = 0;
+  peak_channel_ = kNoChannel;
   high_ = false;
   in_mark_ = false;
   last_mark_ = -1;
   mark_peak_ = 0;
-  last_up_ = last_down_ = last_emitted_ = -1;
+  last_up_ = last_down_ = Crossing{};
+  last_emitted_ = -1;
   changes_ = 0;
 }
 
@@ -301,11 +303,12 @@ void Comparator::update_floor(Channel& c, float y) {
   const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
   std::nth_element(scratch_.begin(), q, scratch_.end());
   c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
+  c.score_scale = 1.0 / (static_cast<double>(2 * c.look + 1) * (c.noise_var + 1e-30));
 }
 
-double Comparator::crossing(const Channel& c, int64_t j) const {
+double Comparator::Crossing::index() const {
   // Cubic through y[j-2] .. y[j+1], solved by bisection on [j-1, j] where the sign changes.
-  const double p0 = c.at(j - 2), p1 = c.at(j - 1), p2 = c.at(j), p3 = c.at(j + 1);
+  const double p0 = y[0], p1 = y[1], p2 = y[2], p3 = y[3];
   auto cubic = [&](double u) {
     return -p0 * u * (u - 1) * (u - 2) / 6 + p1 * (u + 1) * (u - 1) * (u - 2) / 2 -
            p2 * (u + 1) * u * (u - 2) / 2 + p3 * (u + 1) * u * (u - 1) / 6;
@@ -333,8 +336,6 @@ void Comparator::decide(int64_t j) {
     Channel& c = channels_[i];
     const int64_t ahead = j + c.look;
     const float y_ahead = c.at(ahead);
-    c.peak.push(ahead, std::abs(y_ahead));
-    c.peak.drop_before(j - c.look);
     // Power over the same window, as a running sum.
     const float y_gone = c.at(j - c.look - 1);
     c.window_energy +=
@@ -349,8 +350,7 @@ void Comparator::decide(int64_t j) {
       measured = false;
       continue;
     }
-    const double score =
-        c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    const double score = c.window_energy * c.score_scale;
     // The strength remembers a tone through the spaces between the elements of a burst, where
     // a strong tone's keying clicks reach the neighbouring filters.
     c.score = std::max(score, c.score * strength_decay_);
@@ -372,9 +372,22 @@ void Comparator::decide(int64_t j) {
   }
 
   const Channel& c = channels_[selected_];
+  // The local peak, of the filter in use only: rebuilt over the whole window when the choice
+  // has moved, else slid by one sample.
+  if (peak_channel_ != selected_) {
+    peak_channel_ = selected_;
+    peak_.head = peak_.size = 0;
+    for (int64_t i = j - c.look; i < j + c.look; ++i) peak_.push(i, std::abs(c.at(i)));
+  }
+  peak_.push(j + c.look, std::abs(c.at(j + c.look)));
+  peak_.drop_before(j - c.look);
   const float y0 = c.at(j - 1), y1 = c.at(j);
-  if (y0 < 0 && y1 >= 0) last_up_ = crossing(c, j);
-  if (y0 >= 0 && y1 < 0) last_down_ = crossing(c, j);
+  // The crossing's four samples are kept; its place is worked out only if it is reported.
+  if ((y0 < 0 && y1 >= 0) || (y0 >= 0 && y1 < 0)) {
+    Crossing& x = y1 >= 0 ? last_up_ : last_down_;
+    x.j = j;
+    x.y = {c.at(j - 2), y0, y1, c.at(j + 1)};
+  }
   // Inside a mark, where the power around the sample stands well above the noise, a tone too
   // weak for the noise hysteresis is followed with a lower one: the power over the window is an
   // average over several periods, far steadier than one half-period's peak, so that noise alone
@@ -403,7 +416,7 @@ void Comparator::decide(int64_t j) {
                    here >= kMarkShare * mark_peak_;
   const double sigmas = low ? settings_.mark_hysteresis_sigmas : settings_.hysteresis_sigmas;
   const auto h = static_cast<float>(
-      std::max({sigmas * std::sqrt(c.noise_var), settings_.relative_hysteresis * c.peak.max(),
+      std::max({sigmas * std::sqrt(c.noise_var), settings_.relative_hysteresis * peak_.max(),
                 static_cast<double>(kSilence)}));
   if (!high_ && y1 > h) {
     high_ = true;
@@ -414,8 +427,10 @@ void Comparator::decide(int64_t j) {
   }
 }
 
-void Comparator::emit(double index, const Channel& c) {
-  if (index < 0 || index <= last_emitted_) return;
+void Comparator::emit(const Crossing& x, const Channel& c) {
+  if (x.j < 0) return;
+  const double index = x.index();
+  if (index <= last_emitted_) return;
   last_emitted_ = index;
   ++changes_;
   const double offset = (input_index(index) - static_cast<double>(block_index_)) * ns_per_sample_;
@@ -424,7 +439,7 @@ void Comparator::emit(double index, const Channel& c) {
     // The filter's output noise is the input's over the reduced band times the taps' power
     // gain; the input's noise is spread evenly over that band.
     const double band_hz = static_cast<double>(rate_) / decimation_ / 2.0;
-    levels_->push_back({c.peak.max(), c.noise_var / c.noise_gain / band_hz});
+    levels_->push_back({peak_.max(), c.noise_var / c.noise_gain / band_hz});
   }
 }
 

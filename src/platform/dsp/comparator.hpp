@@ -3,6 +3,7 @@
 // marks a power detector finds, sub-sample zero crossings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -105,11 +106,10 @@ class Comparator {
 
   struct Channel {
     double centre_hz = 0;
-    std::vector<float> taps;  // symmetric, odd length
-    int64_t delay = 0;        // (taps - 1) / 2
-    int64_t look = 0;         // lookahead in samples
-    std::vector<float> out;   // filter output by input index, ring
-    MaxWindow peak;
+    std::vector<float> taps;   // symmetric, odd length
+    int64_t delay = 0;         // (taps - 1) / 2
+    int64_t look = 0;          // lookahead in samples
+    std::vector<float> out;    // filter output by input index, ring
     double window_energy = 0;  // sum of y^2 over the same window as the peak
     double gate_energy = 0;    // sum of y^2 over the window one lookahead later
     double score = 0;          // strength: mean power over the window / noise power, held
@@ -119,8 +119,9 @@ class Comparator {
     double frame_sum = 0;
     std::vector<float> frames;  // ring of frame powers
     size_t frame_pos = 0, frames_filled = 0, frames_since_update = 0;
-    double noise_gain = 1;  // sum of the squared taps: noise power out over noise power in
-    double noise_var = -1;  // < 0 until measured
+    double noise_gain = 1;   // sum of the squared taps: noise power out over noise power in
+    double noise_var = -1;   // < 0 until measured
+    double score_scale = 0;  // 1 / (window length * noise_var), for the strength
     float at(int64_t i) const { return out[static_cast<size_t>(i) & (out.size() - 1)]; }
   };
 
@@ -129,8 +130,13 @@ class Comparator {
   double input_index(double reduced_index) const;
   void update_floor(Channel& c, float y);
   void decide(int64_t j);
-  double crossing(const Channel& c, int64_t j) const;
-  void emit(double index, const Channel& c);
+  // A zero crossing of the filter in use between reduced samples j - 1 and j.
+  struct Crossing {
+    int64_t j = -1;            // < 0: none yet
+    std::array<float, 4> y{};  // the filter's output at j - 2 .. j + 1
+    double index() const;      // where it lies, in reduced samples
+  };
+  void emit(const Crossing& x, const Channel& c);
 
   uint32_t rate_;
   ComparatorSettings settings_;
@@ -157,7 +163,12 @@ class Comparator {
   bool in_mark_ = false;    // at one lookahead ahead of the trigger
   int64_t last_mark_ = -1;  // the latest index found in a mark
   double mark_peak_ = 0;    // the highest power of the latest mark
-  double last_up_ = -1, last_down_ = -1, last_emitted_ = -1;
+  Crossing last_up_, last_down_;
+  double last_emitted_ = -1;
+  // Local peak of the filter in use around the sample decided.
+  static constexpr size_t kNoChannel = static_cast<size_t>(-1);
+  MaxWindow peak_;
+  size_t peak_channel_ = kNoChannel;
 
   // Time base of the block being processed.
   int64_t block_index_ = 0;

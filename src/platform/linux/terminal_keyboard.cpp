@@ -126,6 +126,7 @@ void TerminalKeyboard::pump(int timeout_ms) {
     decoder_.flush();
   }
   take_decoded(last_byte_);
+  last_pump_ = now();
   if (end_of_input_ && queue_.empty()) {
     // Keys read before the end are still served; only then does the run end.
     throw StationExit{kExitEndOfInput,
@@ -135,8 +136,11 @@ void TerminalKeyboard::pump(int timeout_ms) {
 
 bool TerminalKeyboard::kbhit() {
   paint_();
-  // Read even when a key already waits: shift arrows behind it must still be seen.
-  pump(0);
+  // Read even when a key already waits: shift arrows behind it must still be seen. A read that
+  // has just ended (the waiting loops poll for kIdleMillis, then ask at once) is not repeated:
+  // whatever arrives now wakes the next wait at once, and a second poll a few microseconds
+  // after the first is most of what the menu's waiting loop costs.
+  if (now() - last_pump_ >= kPumpGap) pump(0);
   return !queue_.empty();
 }
 
