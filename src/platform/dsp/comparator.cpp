@@ -30,7 +30,7 @@ constexpr double kStrengthMemory = 0.05;
 // Share of a mark's power that the power around a sample must reach for the lower hysteresis.
 constexpr double kMarkShare = 0.25;
 // Frames between two computations of the noise floor's percentile.
-constexpr size_t kFramesPerFloorUpdate = 50;
+constexpr size_t kFramesPerFloorUpdate = 125;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -144,6 +144,8 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     c.taps = tone_filter(hz, taps, rate);
     c.noise_gain = 0;
     for (float h : c.taps) c.noise_gain += static_cast<double>(h) * h;
+    // The taps are symmetric: the first half and the middle one are enough (filter_step).
+    c.taps.resize(static_cast<size_t>((taps + 1) / 2));
     c.delay = (taps - 1) / 2;
     c.look = look;
     c.frame_len = frame;
@@ -166,6 +168,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   warm_frames_ = static_cast<size_t>(std::max<int64_t>(
       4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
   history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
+  folded_.assign(static_cast<size_t>((max_taps_ + 1) / 2), 0.0f);
   // Start on the channel nearest 1000 Hz, the usual pitch.
   for (size_t i = 0; i < channels_.size(); ++i) {
     if (std::abs(channels_[i].centre_hz - 1000.0) <
@@ -270,8 +273,14 @@ void Comparator::filter_step(float x) {
   const float* newest_end = history_.data() + pos_ + 1 + n;  // one past the newest sample
   pos_ = (pos_ + 1) % n;
   const int64_t m = reduced_next_++;
+  // Every filter is symmetric and of the same length: the input is folded about its middle
+  // once for all of them, which halves each filter's products.
+  const float* w = newest_end - n;
+  const size_t half = folded_.size() - 1;
+  for (size_t k = 0; k < half; ++k) folded_[k] = w[k] + w[n - 1 - k];
+  folded_[half] = w[half];
   for (Channel& c : channels_) {
-    const float y = dot(newest_end - c.taps.size(), c.taps.data(), c.taps.size());
+    const float y = dot(folded_.data(), c.taps.data(), folded_.size());
     const int64_t t = m - c.delay;  // the input time this output belongs to
     c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
     update_floor(c, y);
@@ -292,7 +301,7 @@ void Comparator::update_floor(Channel& c, float y) {
   c.frames[c.frame_pos] = static_cast<float>(power);
   c.frame_pos = (c.frame_pos + 1) % c.frames.size();
   c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
-  // The percentile is recomputed every tenth of a second or so: the floor moves slowly anyway,
+  // The percentile is recomputed every quarter of a second or so: the floor moves slowly anyway,
   // and sorting a window of frames for every channel is most of the comparator's work when
   // done more often.
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;

@@ -106,7 +106,7 @@ class Comparator {
 
   struct Channel {
     double centre_hz = 0;
-    std::vector<float> taps;   // symmetric, odd length
+    std::vector<float> taps;   // the first half and the middle of symmetric, odd-length taps
     int64_t delay = 0;         // (taps - 1) / 2
     int64_t look = 0;          // lookahead in samples
     std::vector<float> out;    // filter output by input index, ring
@@ -156,6 +156,7 @@ class Comparator {
   int64_t next_ = 0;  // input index of the next sample
 
   std::vector<float> history_;  // the filters' last max_taps_ input samples, stored twice
+  std::vector<float> folded_;   // those samples folded about the middle one
   size_t pos_ = 0;
   int64_t reduced_next_ = 0;  // reduced index of the filters' next sample
 
