@@ -3,9 +3,9 @@
 #include "platform/dsp/comparator.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vela::platform {
@@ -73,17 +73,30 @@ std::vector<float> low_pass(double fc, int64_t length) {
   return taps;
 }
 
-// Dot product with sixteen running sums: the compiler keeps them in four vector registers,
-// four independent chains of additions instead of one that waits on itself.
+// Dot product in four vectors of four running sums: four independent chains of additions
+// instead of one that waits on itself (GCC and Clang vector types, any target).
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 float dot(const float* a, const float* b, size_t n) {
-  std::array<float, 16> s{};
+  Float4 s0{}, s1{}, s2{}, s3{};
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    for (size_t k = 0; k < 16; ++k) s[k] += a[i + k] * b[i + k];
+    s0 += load4(a + i) * load4(b + i);
+    s1 += load4(a + i + 4) * load4(b + i + 4);
+    s2 += load4(a + i + 8) * load4(b + i + 8);
+    s3 += load4(a + i + 12) * load4(b + i + 12);
   }
-  for (size_t k = 0; i < n; ++i, ++k) s[k] += a[i] * b[i];
-  for (size_t k = 0; k < 4; ++k) s[k] += (s[k + 4] + s[k + 8]) + s[k + 12];
-  return (s[0] + s[1]) + (s[2] + s[3]);
+  for (; i + 4 <= n; i += 4) s0 += load4(a + i) * load4(b + i);
+  const Float4 s = (s0 + s1) + (s2 + s3);
+  float sum = (s[0] + s[1]) + (s[2] + s[3]);
+  for (; i < n; ++i) sum += a[i] * b[i];
+  return sum;
 }
 
 int64_t odd_at_least_3(double x) {
