@@ -414,6 +414,7 @@ void Comparator::decide(int64_t j) {
   // weak for the noise hysteresis is followed with a lower one: the power over the window is an
   // average over several periods, far steadier than one half-period's peak, so that noise alone
   // seldom passes it.
+  //
   // The mark is decided one lookahead ahead of the trigger, with its own hysteresis (a mark
   // begins at a high power and lasts down to a low one), so that the trigger already has the
   // lower hysteresis for the first crossings of a mark, before its power has fully risen.
@@ -430,9 +431,10 @@ void Comparator::decide(int64_t j) {
     last_mark_ = j + c.look;
     mark_peak_ = std::max(mark_peak_, power);
   }
-  // Only where the tone is already there around the sample, against the noise and against the
-  // mark's own power: neither the noise just before a mark (its lookahead) nor the filter's
-  // skirts on either side of a strong one get the lower hysteresis.
+  // Only where the tone is already there around the sample, against the noise (twice the power
+  // that holds a mark) and against the mark's own power: neither the noise just before a mark
+  // (its lookahead) nor the filter's skirts on either side of a strong one get the lower
+  // hysteresis.
   const double here = c.window_energy / static_cast<double>(2 * c.look + 1);
   const bool low = last_mark_ >= j && here >= 2 * settings_.mark_hold * c.noise_var &&
                    here >= kMarkShare * mark_peak_;
