@@ -145,7 +145,8 @@ void timing(uint32_t rate, double hz, double snr_db, double edge_ms = 0) {
 // whose SNR is counted in 2.5 kHz: keyed at a steady level, and as meteor pings (5 ms rise,
 // exponential decay of 0.4 s, 30 % flutter at 12 Hz; the SNR at the ping's peak).
 void share_found(double snr_db, bool meteor) {
-  size_t truth = 0, found = 0, off = 0;
+  size_t truth = 0, found = 0, off = 0, in_noise_only = 0;
+  double noise_s = 0;
   const int runs = meteor ? 12 : 1;
   for (int run = 0; run < runs; ++run) {
     const Nanos total = meteor ? 3s : 60s;
@@ -172,19 +173,55 @@ void share_found(double snr_db, bool meteor) {
     Comparator c(k.rate);
     const auto changes = vela::testing::compare(c, r.samples, k.rate / 200);
     truth += r.crossings_s.size();
+    // Noise alone: further than kQuiet from every mark, and past the comparator's warm-up.
+    constexpr double kQuiet = 0.02;
+    const double warm = to_s(vela::platform::ComparatorSettings{}.warm_up);
+    double edge = warm;
+    for (const Mark& m : marks) {
+      noise_s += std::max(0.0, to_s(m.start) - kQuiet - edge);
+      edge = std::max(edge, to_s(m.end) + kQuiet);
+    }
+    noise_s += std::max(0.0, to_s(total) - edge);
+    const auto in_noise = [&](double s) {
+      if (s < warm) return false;
+      const auto it = std::upper_bound(marks.begin(), marks.end(), s + kQuiet,
+                                       [](double v, const Mark& m) { return v < to_s(m.start); });
+      return it == marks.begin() || s > to_s((it - 1)->end) + kQuiet;
+    };
     for (Nanos t : changes) {
       if (vela::testing::to_nearest_crossing(r.crossings_s, to_s(t)) < 0.25 / k.tone_hz) {
         ++found;
       } else {
         ++off;
       }
+      if (in_noise(to_s(t))) ++in_noise_only;
     }
   }
   std::printf(
       "  %-7s %4.0f dB in 2.5 kHz: %5.1f %% of the crossings in the marks found, %zu "
-      "changes off them\n",
+      "changes off them; %zu changes in %.0f s of noise alone (%.2f a second)\n",
       meteor ? "meteor" : "steady", snr_db,
-      100.0 * static_cast<double>(found) / static_cast<double>(truth), off);
+      100.0 * static_cast<double>(found) / static_cast<double>(truth), off, in_noise_only, noise_s,
+      static_cast<double>(in_noise_only) / noise_s);
+}
+
+// Changes in white noise alone, long enough to see rare false changes: several levels and rates.
+void noise_alone() {
+  size_t changes = 0;
+  double seconds = 0;
+  uint32_t seed = 1;
+  for (uint32_t rate : {8000u, 16000u, 48000u}) {
+    for (double rms : {0.02, 0.3}) {
+      const Nanos total = 60s;
+      Comparator c(rate);
+      changes += vela::testing::compare(c, vela::testing::white_noise(rate, rms, total, seed++),
+                                        rate / 200)
+                     .size();
+      seconds += to_s(total) - to_s(vela::platform::ComparatorSettings{}.warm_up);
+    }
+  }
+  std::printf("  white noise alone at 8, 16 and 48 kHz: %zu changes in %.0f s (%.3f a second)\n",
+              changes, seconds, static_cast<double>(changes) / seconds);
 }
 
 }  // namespace
@@ -206,5 +243,6 @@ int main() {
   for (bool meteor : {false, true}) {
     for (double snr : {20.0, 10.0, 6.0, 3.0}) share_found(snr, meteor);
   }
+  noise_alone();
   return 0;
 }

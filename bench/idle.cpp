@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     const std::string clock_after = clock_text();
     const double share = 100.0 * (cpu_after - cpu_before) / wall;
-    std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 2%%)\n",
+    std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 1%%)\n",
                 share, cpu_after - cpu_before, wall);
     // The main thread runs the menu's waiting loop; the others belong to the devices.
     for (const auto& [tid, after] : threads_after) {

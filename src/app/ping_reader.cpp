@@ -10,7 +10,9 @@ namespace vela::app {
 
 namespace {
 
-constexpr std::chrono::milliseconds kStep{10};
+// Past the end of a burst before the step that reads it: the clocks of the sleep and of the
+// change times are not the same one.
+constexpr std::chrono::milliseconds kMarge{2};
 
 }  // namespace
 
@@ -26,6 +28,9 @@ PingReader::~PingReader() {
     stop_ = true;
   }
   wake_.notify_one();
+  auto& reveil = station_.changements.reveil;
+  reveil.fetch_add(1, std::memory_order_release);
+  reveil.notify_all();
   thread_.join();
 }
 
@@ -35,11 +40,15 @@ std::string PingReader::status() const {
 }
 
 void PingReader::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  // A plain sleep, not the keyer's precise wait: 10 ms late or early changes nothing here, and
-  // the thread must cost next to nothing at the menu.
-  while (!wake_.wait_for(lock, kStep, [this] { return stop_; })) {
-    lock.unlock();
+  auto& reveil = station_.changements.reveil;
+  for (;;) {
+    // Read before the step: a change written during it moves the value and the wait below
+    // returns at once.
+    const uint32_t vu = reveil.load(std::memory_order_acquire);
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (stop_) return;
+    }
     const auto stamp = platform::linux_dev::utc_now();
     const std::vector<SalveLue> lues = lecture_.suivre(station_, clock_.now(), stamp.time);
     if (!lues.empty() && log_) {
@@ -57,7 +66,16 @@ void PingReader::run() {
         if (!log_->write(ping_log_line(stamp.iso, lue, recording))) log_failed_.store(true);
       }
     }
-    lock.lock();
+    if (const auto fin = lecture_.fin_prevue()) {
+      // A burst is open: the next step when it would end, whatever comes before (its changes
+      // are taken then), so that its text shows just after its end without a wake-up per
+      // change.
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, *fin - clock_.now() + kMarge, [this] { return stop_; });
+    } else {
+      // Nothing open: asleep until the next change.
+      reveil.wait(vu, std::memory_order_acquire);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// The thread that reads pings during a real run: every 10 ms it decodes the bursts that have
-// ended, for the panel of the screen, and notes each one in the pings log.
+// The thread that reads pings during a real run: woken by the first change of a burst, it
+// decodes the burst once it has ended, for the panel of the screen, and notes it in the pings
+// log; between bursts it sleeps.
 #pragma once
 
 #include <atomic>

@@ -38,6 +38,9 @@ void itRS(Station& s, const platform::LineChange& change) {
   const uint64_t n = temps.ecrits.load(std::memory_order_relaxed);
   temps.ns[n % TempsDesChangements::kTaille].store(change.when.count(), std::memory_order_relaxed);
   temps.ecrits.store(n + 1, std::memory_order_release);
+  // Wakes the reader when it sleeps; without a sleeper this is only an atomic load.
+  temps.reveil.fetch_add(1, std::memory_order_release);
+  temps.reveil.notify_one();
 }
 
 void enableRS_verrouille(Station& s) {

@@ -50,6 +50,11 @@ std::vector<SalveLue> LecturePings::suivre(Station& s, platform::Nanos maintenan
   return lues;
 }
 
+std::optional<platform::Nanos> LecturePings::fin_prevue() const {
+  if (salve_.empty()) return std::nullopt;
+  return derniere_ + kFinDeSalve;
+}
+
 void LecturePings::fermer(Station& s, platform::TimeOfDay utc, std::vector<SalveLue>& lues) {
   if (salve_.size() >= kChangementsMinimum) {
     SalveLue lue;

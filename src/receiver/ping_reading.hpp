@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/types.hpp"
@@ -31,6 +32,9 @@ class LecturePings {
   // clock of the change times) and puts its text at the end of the panel. Returns the bursts
   // read with a text, stamped `utc`.
   std::vector<SalveLue> suivre(Station& s, platform::Nanos maintenant, platform::TimeOfDay utc);
+  // When the burst being read ends if no change comes before (the time to take the next step
+  // at, on the clock of the change times); nothing while no burst is open.
+  std::optional<platform::Nanos> fin_prevue() const;
 
  private:
   void fermer(Station& s, platform::TimeOfDay utc, std::vector<SalveLue>& lues);

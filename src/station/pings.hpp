@@ -21,6 +21,9 @@ struct TempsDesChangements {
   static constexpr size_t kTaille = size_t{1} << 15;  // 16 s of a 1000 Hz tone's crossings
   std::array<std::atomic<int64_t>, kTaille> ns{};
   std::atomic<uint64_t> ecrits{0};  // changes written since the start
+  // Moves after every change (and when the reader is told to stop), so that the reader can
+  // sleep on it (wait/notify) while no burst is open instead of looking every few ms.
+  std::atomic<uint32_t> reveil{0};
 };
 
 // One ping read, as the panel shows it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vela::platform {
@@ -26,6 +27,10 @@ constexpr double kTonePresent = 4.0;
 // How long (seconds) a filter's strength outlives its tone: longer than the spaces of a burst
 // at the MS speed, shorter than the gap between two pings.
 constexpr double kStrengthMemory = 0.05;
+// Share of a mark's power that the power around a sample must reach for the lower hysteresis.
+constexpr double kMarkShare = 0.25;
+// Frames between two computations of the noise floor's percentile.
+constexpr size_t kFramesPerFloorUpdate = 125;
 // Top of the band the filters need (the highest filter's upper edge), in Hz.
 constexpr double kPassTop = 3200.0;
 
@@ -68,18 +73,30 @@ std::vector<float> low_pass(double fc, int64_t length) {
   return taps;
 }
 
-// Dot product with four running sums, which the compiler keeps in registers.
+// Dot product in four vectors of four running sums: four independent chains of additions
+// instead of one that waits on itself (GCC and Clang vector types, any target).
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 float dot(const float* a, const float* b, size_t n) {
-  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  Float4 s0{}, s1{}, s2{}, s3{};
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
+  for (; i + 16 <= n; i += 16) {
+    s0 += load4(a + i) * load4(b + i);
+    s1 += load4(a + i + 4) * load4(b + i + 4);
+    s2 += load4(a + i + 8) * load4(b + i + 8);
+    s3 += load4(a + i + 12) * load4(b + i + 12);
   }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
+  for (; i + 4 <= n; i += 4) s0 += load4(a + i) * load4(b + i);
+  const Float4 s = (s0 + s1) + (s2 + s3);
+  float sum = (s[0] + s[1]) + (s[2] + s[3]);
+  for (; i < n; ++i) sum += a[i] * b[i];
+  return sum;
 }
 
 int64_t odd_at_least_3(double x) {
@@ -91,9 +108,10 @@ int64_t odd_at_least_3(double x) {
 }  // namespace
 
 void Comparator::MaxWindow::push(int64_t i, float v) {
-  const size_t cap = index.size();
-  while (size > 0 && value[(head + size - 1) % cap] <= v) --size;
-  const size_t at = (head + size) % cap;
+  // The ring's size is a power of two: a mask, not a division, on this per-sample path.
+  const size_t mask = index.size() - 1;
+  while (size > 0 && value[(head + size - 1) & mask] <= v) --size;
+  const size_t at = (head + size) & mask;
   index[at] = i;
   value[at] = v;
   ++size;
@@ -101,7 +119,7 @@ void Comparator::MaxWindow::push(int64_t i, float v) {
 
 void Comparator::MaxWindow::drop_before(int64_t i) {
   while (size > 0 && index[head] < i) {
-    head = (head + 1) % index.size();
+    head = (head + 1) & (index.size() - 1);
     --size;
   }
 }
@@ -139,6 +157,8 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     c.taps = tone_filter(hz, taps, rate);
     c.noise_gain = 0;
     for (float h : c.taps) c.noise_gain += static_cast<double>(h) * h;
+    // The taps are symmetric: the first half and the middle one are enough (filter_step).
+    c.taps.resize(static_cast<size_t>((taps + 1) / 2));
     c.delay = (taps - 1) / 2;
     c.look = look;
     c.frame_len = frame;
@@ -148,16 +168,20 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   max_taps_ = taps;
   max_delay_ = (taps - 1) / 2;
   max_look_ = look;
-  const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 2 * max_look_ + 8));
+  const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 3 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
-    c.peak.index.assign(ring, 0);
-    c.peak.value.assign(ring, 0.0f);
   }
+  peak_.index.assign(ring, 0);
+  peak_.value.assign(ring, 0.0f);
   strength_decay_ = std::exp(-1.0 / (kStrengthMemory * rate));
+  mark_frames_ =
+      std::min(frames, static_cast<size_t>(std::llround(in_samples(settings_.mark_floor) /
+                                                        static_cast<double>(frame))));
   warm_frames_ = static_cast<size_t>(std::max<int64_t>(
       4, std::llround(in_samples(settings_.warm_up) / static_cast<double>(frame))));
   history_.assign(static_cast<size_t>(2 * max_taps_), 0.0f);
+  folded_.assign(static_cast<size_t>((max_taps_ + 1) / 2), 0.0f);
   // Start on the channel nearest 1000 Hz, the usual pitch.
   for (size_t i = 0; i < channels_.size(); ++i) {
     if (std::abs(channels_[i].centre_hz - 1000.0) <
@@ -168,7 +192,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
 }
 
 Nanos Comparator::latency() const {
-  const double reduced = static_cast<double>(max_delay_ + max_look_ + 2) * decimation_;
+  const double reduced = static_cast<double>(max_delay_ + 2 * max_look_ + 2) * decimation_;
   const double front = static_cast<double>(decimator_.size()) / 2.0 + decimation_;
   return Nanos{std::llround((reduced + front) * ns_per_sample_)};
 }
@@ -216,14 +240,20 @@ void Comparator::restart() {
   reduced_next_ = 0;
   for (Channel& c : channels_) {
     std::fill(c.out.begin(), c.out.end(), 0.0f);
-    c.peak.head = c.peak.size = 0;
     c.window_energy = 0;
+    c.gate_energy = 0;
     c.score = 0;
     c.frame_fill = 0;
     c.frame_sum = 0;
   }
+  peak_.head = peak_.size = 0;
+  peak_channel_ = kNoChannel;
   high_ = false;
-  last_up_ = last_down_ = last_emitted_ = -1;
+  in_mark_ = false;
+  last_mark_ = -1;
+  mark_peak_ = 0;
+  last_up_ = last_down_ = Crossing{};
+  last_emitted_ = -1;
   changes_ = 0;
 }
 
@@ -256,13 +286,19 @@ void Comparator::filter_step(float x) {
   const float* newest_end = history_.data() + pos_ + 1 + n;  // one past the newest sample
   pos_ = (pos_ + 1) % n;
   const int64_t m = reduced_next_++;
+  // Every filter is symmetric and of the same length: the input is folded about its middle
+  // once for all of them, which halves each filter's products.
+  const float* w = newest_end - n;
+  const size_t half = folded_.size() - 1;
+  for (size_t k = 0; k < half; ++k) folded_[k] = w[k] + w[n - 1 - k];
+  folded_[half] = w[half];
   for (Channel& c : channels_) {
-    const float y = dot(newest_end - c.taps.size(), c.taps.data(), c.taps.size());
+    const float y = dot(folded_.data(), c.taps.data(), folded_.size());
     const int64_t t = m - c.delay;  // the input time this output belongs to
     c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
     update_floor(c, y);
   }
-  const int64_t j = m - max_delay_ - max_look_;
+  const int64_t j = m - max_delay_ - 2 * max_look_;
   if (j >= 2 && !learning_) decide(j);
 }
 
@@ -278,20 +314,23 @@ void Comparator::update_floor(Channel& c, float y) {
   c.frames[c.frame_pos] = static_cast<float>(power);
   c.frame_pos = (c.frame_pos + 1) % c.frames.size();
   c.frames_filled = std::min(c.frames_filled + 1, c.frames.size());
-  // The percentile is recomputed every few frames: the floor moves slowly anyway.
+  // The percentile is recomputed every quarter of a second or so: the floor moves slowly anyway,
+  // and sorting a window of frames for every channel is most of the comparator's work when
+  // done more often.
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
-  if (c.noise_var >= 0 && ++c.frames_since_update < 8) return;
+  if (c.noise_var >= 0 && ++c.frames_since_update < kFramesPerFloorUpdate) return;
   c.frames_since_update = 0;
   scratch_.assign(c.frames.begin(),
                   c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
   const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
   std::nth_element(scratch_.begin(), q, scratch_.end());
   c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
+  c.score_scale = 1.0 / (static_cast<double>(2 * c.look + 1) * (c.noise_var + 1e-30));
 }
 
-double Comparator::crossing(const Channel& c, int64_t j) const {
+double Comparator::Crossing::index() const {
   // Cubic through y[j-2] .. y[j+1], solved by bisection on [j-1, j] where the sign changes.
-  const double p0 = c.at(j - 2), p1 = c.at(j - 1), p2 = c.at(j), p3 = c.at(j + 1);
+  const double p0 = y[0], p1 = y[1], p2 = y[2], p3 = y[3];
   auto cubic = [&](double u) {
     return -p0 * u * (u - 1) * (u - 2) / 6 + p1 * (u + 1) * (u - 1) * (u - 2) / 2 -
            p2 * (u + 1) * u * (u - 2) / 2 + p3 * (u + 1) * u * (u - 1) / 6;
@@ -319,19 +358,21 @@ void Comparator::decide(int64_t j) {
     Channel& c = channels_[i];
     const int64_t ahead = j + c.look;
     const float y_ahead = c.at(ahead);
-    c.peak.push(ahead, std::abs(y_ahead));
-    c.peak.drop_before(j - c.look);
     // Power over the same window, as a running sum.
     const float y_gone = c.at(j - c.look - 1);
     c.window_energy +=
         static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
     if (c.window_energy < 0) c.window_energy = 0;
+    // And over the window one lookahead further on, for the mark's start (see below).
+    const float y_far = c.at(ahead + c.look);
+    const float y_left = c.at(j - 1);
+    c.gate_energy += static_cast<double>(y_far) * y_far - static_cast<double>(y_left) * y_left;
+    if (c.gate_energy < 0) c.gate_energy = 0;
     if (c.noise_var < 0) {
       measured = false;
       continue;
     }
-    const double score =
-        c.window_energy / static_cast<double>(2 * c.look + 1) / (c.noise_var + 1e-30);
+    const double score = c.window_energy * c.score_scale;
     // The strength remembers a tone through the spaces between the elements of a burst, where
     // a strong tone's keying clicks reach the neighbouring filters.
     c.score = std::max(score, c.score * strength_decay_);
@@ -353,12 +394,54 @@ void Comparator::decide(int64_t j) {
   }
 
   const Channel& c = channels_[selected_];
+  // The local peak, of the filter in use only: rebuilt over the whole window when the choice
+  // has moved, else slid by one sample.
+  if (peak_channel_ != selected_) {
+    peak_channel_ = selected_;
+    peak_.head = peak_.size = 0;
+    for (int64_t i = j - c.look; i < j + c.look; ++i) peak_.push(i, std::abs(c.at(i)));
+  }
+  peak_.push(j + c.look, std::abs(c.at(j + c.look)));
+  peak_.drop_before(j - c.look);
   const float y0 = c.at(j - 1), y1 = c.at(j);
-  if (y0 < 0 && y1 >= 0) last_up_ = crossing(c, j);
-  if (y0 >= 0 && y1 < 0) last_down_ = crossing(c, j);
+  // The crossing's four samples are kept; its place is worked out only if it is reported.
+  if ((y0 < 0 && y1 >= 0) || (y0 >= 0 && y1 < 0)) {
+    Crossing& x = y1 >= 0 ? last_up_ : last_down_;
+    x.j = j;
+    x.y = {c.at(j - 2), y0, y1, c.at(j + 1)};
+  }
+  // Inside a mark, where the power around the sample stands well above the noise, a tone too
+  // weak for the noise hysteresis is followed with a lower one: the power over the window is an
+  // average over several periods, far steadier than one half-period's peak, so that noise alone
+  // seldom passes it.
+  //
+  // The mark is decided one lookahead ahead of the trigger, with its own hysteresis (a mark
+  // begins at a high power and lasts down to a low one), so that the trigger already has the
+  // lower hysteresis for the first crossings of a mark, before its power has fully risen.
+  const double power = c.gate_energy / static_cast<double>(2 * c.look + 1);
+  if (c.frames_filled < mark_frames_) {
+    in_mark_ = false;
+  } else if (!in_mark_) {
+    in_mark_ = power >= settings_.mark_power * c.noise_var;
+    if (in_mark_) mark_peak_ = power;
+  } else {
+    in_mark_ = power >= settings_.mark_hold * c.noise_var;
+  }
+  if (in_mark_) {
+    last_mark_ = j + c.look;
+    mark_peak_ = std::max(mark_peak_, power);
+  }
+  // Only where the tone is already there around the sample, against the noise (twice the power
+  // that holds a mark) and against the mark's own power: neither the noise just before a mark
+  // (its lookahead) nor the filter's skirts on either side of a strong one get the lower
+  // hysteresis.
+  const double here = c.window_energy / static_cast<double>(2 * c.look + 1);
+  const bool low = last_mark_ >= j && here >= 2 * settings_.mark_hold * c.noise_var &&
+                   here >= kMarkShare * mark_peak_;
+  const double sigmas = low ? settings_.mark_hysteresis_sigmas : settings_.hysteresis_sigmas;
   const auto h = static_cast<float>(
-      std::max({settings_.hysteresis_sigmas * std::sqrt(c.noise_var),
-                settings_.relative_hysteresis * c.peak.max(), static_cast<double>(kSilence)}));
+      std::max({sigmas * std::sqrt(c.noise_var), settings_.relative_hysteresis * peak_.max(),
+                static_cast<double>(kSilence)}));
   if (!high_ && y1 > h) {
     high_ = true;
     emit(last_up_, c);
@@ -368,8 +451,10 @@ void Comparator::decide(int64_t j) {
   }
 }
 
-void Comparator::emit(double index, const Channel& c) {
-  if (index < 0 || index <= last_emitted_) return;
+void Comparator::emit(const Crossing& x, const Channel& c) {
+  if (x.j < 0) return;
+  const double index = x.index();
+  if (index <= last_emitted_) return;
   last_emitted_ = index;
   ++changes_;
   const double offset = (input_index(index) - static_cast<double>(block_index_)) * ns_per_sample_;
@@ -378,7 +463,7 @@ void Comparator::emit(double index, const Channel& c) {
     // The filter's output noise is the input's over the reduced band times the taps' power
     // gain; the input's noise is spread evenly over that band.
     const double band_hz = static_cast<double>(rate_) / decimation_ / 2.0;
-    levels_->push_back({c.peak.max(), c.noise_var / c.noise_gain / band_hz});
+    levels_->push_back({peak_.max(), c.noise_var / c.noise_gain / band_hz});
   }
 }
 

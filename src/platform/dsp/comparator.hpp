@@ -1,7 +1,9 @@
 // The software comparator between the receiver's audio and the receive line: a bank of tone
-// filters, a Schmitt trigger whose hysteresis follows the noise floor, sub-sample zero crossings.
+// filters, a Schmitt trigger whose hysteresis follows the noise floor and is lowered inside the
+// marks a power detector finds, sub-sample zero crossings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,6 +24,17 @@ struct ComparatorSettings {
   Nanos lookahead = std::chrono::milliseconds{2};
   // Hysteresis from the noise: this many times the rms noise of the filter in use.
   double hysteresis_sigmas = 6.0;
+  // Marks: a mark begins where the filter's mean power over a window of twice the lookahead
+  // reaches `mark_power` times its noise power and lasts while it stays above `mark_hold`
+  // times. Averaged over several periods, the power tells a weak tone from the noise far
+  // better than one half-period's peak can: inside a mark the hysteresis from the noise is
+  // only `mark_hysteresis_sigmas` times its rms, so that a tone too weak for the full one still
+  // gives its crossings. Marks are looked for once the floor has been measured over
+  // `mark_floor` of sound: a percentile of a few frames can fall well below the noise.
+  double mark_power = 12.0;
+  double mark_hold = 3.0;
+  double mark_hysteresis_sigmas = 3.0;
+  Nanos mark_floor = std::chrono::seconds{1};
   // Hysteresis from the signal: this fraction of the local peak. The filtered burst's envelope
   // is half-way up at the true edge, so a little under one half triggers from about the true
   // edges on, and the filter's ringing before and after a burst gives no change.
@@ -93,12 +106,12 @@ class Comparator {
 
   struct Channel {
     double centre_hz = 0;
-    std::vector<float> taps;  // symmetric, odd length
-    int64_t delay = 0;        // (taps - 1) / 2
-    int64_t look = 0;         // lookahead in samples
-    std::vector<float> out;   // filter output by input index, ring
-    MaxWindow peak;
+    std::vector<float> taps;   // the first half and the middle of symmetric, odd-length taps
+    int64_t delay = 0;         // (taps - 1) / 2
+    int64_t look = 0;          // lookahead in samples
+    std::vector<float> out;    // filter output by input index, ring
     double window_energy = 0;  // sum of y^2 over the same window as the peak
+    double gate_energy = 0;    // sum of y^2 over the window one lookahead later
     double score = 0;          // strength: mean power over the window / noise power, held
     // Noise floor.
     int64_t frame_len = 0;
@@ -106,8 +119,9 @@ class Comparator {
     double frame_sum = 0;
     std::vector<float> frames;  // ring of frame powers
     size_t frame_pos = 0, frames_filled = 0, frames_since_update = 0;
-    double noise_gain = 1;  // sum of the squared taps: noise power out over noise power in
-    double noise_var = -1;  // < 0 until measured
+    double noise_gain = 1;   // sum of the squared taps: noise power out over noise power in
+    double noise_var = -1;   // < 0 until measured
+    double score_scale = 0;  // 1 / (window length * noise_var), for the strength
     float at(int64_t i) const { return out[static_cast<size_t>(i) & (out.size() - 1)]; }
   };
 
@@ -116,8 +130,13 @@ class Comparator {
   double input_index(double reduced_index) const;
   void update_floor(Channel& c, float y);
   void decide(int64_t j);
-  double crossing(const Channel& c, int64_t j) const;
-  void emit(double index, const Channel& c);
+  // A zero crossing of the filter in use between reduced samples j - 1 and j.
+  struct Crossing {
+    int64_t j = -1;            // < 0: none yet
+    std::array<float, 4> y{};  // the filter's output at j - 2 .. j + 1
+    double index() const;      // where it lies, in reduced samples
+  };
+  void emit(const Crossing& x, const Channel& c);
 
   uint32_t rate_;
   ComparatorSettings settings_;
@@ -125,6 +144,7 @@ class Comparator {
   size_t selected_ = 0;
   int64_t max_taps_ = 0, max_delay_ = 0, max_look_ = 0;
   size_t warm_frames_ = 0;
+  size_t mark_frames_ = 0;      // frames of floor before the lower hysteresis inside a mark
   double strength_decay_ = 0;   // per decision
   std::vector<float> scratch_;  // for the percentile, kept to avoid allocating
 
@@ -136,11 +156,20 @@ class Comparator {
   int64_t next_ = 0;  // input index of the next sample
 
   std::vector<float> history_;  // the filters' last max_taps_ input samples, stored twice
+  std::vector<float> folded_;   // those samples folded about the middle one
   size_t pos_ = 0;
   int64_t reduced_next_ = 0;  // reduced index of the filters' next sample
 
   bool high_ = false;
-  double last_up_ = -1, last_down_ = -1, last_emitted_ = -1;
+  bool in_mark_ = false;    // at one lookahead ahead of the trigger
+  int64_t last_mark_ = -1;  // the latest index found in a mark
+  double mark_peak_ = 0;    // the highest power of the latest mark
+  Crossing last_up_, last_down_;
+  double last_emitted_ = -1;
+  // Local peak of the filter in use around the sample decided.
+  static constexpr size_t kNoChannel = static_cast<size_t>(-1);
+  MaxWindow peak_;
+  size_t peak_channel_ = kNoChannel;
 
   // Time base of the block being processed.
   int64_t block_index_ = 0;

@@ -77,6 +77,10 @@ void install_station_signals() {
   // A trace pipe whose reader went away gives EPIPE on the write, reported after the run.
   set_handler(SIGPIPE, SIG_IGN, 0);
   set_handler(SIGWINCH, on_resize, 0);
+  // A stop from the outside (the terminal sends Ctrl-Z as a key) must not freeze the station in
+  // the middle of a sending. Ignored before curses starts, it also keeps curses from setting
+  // and restoring its own handler around each of its hundred refreshes a second.
+  set_handler(SIGTSTP, SIG_IGN, 0);
 }
 
 void ignore_interrupt_signal() {

@@ -88,6 +88,9 @@ Terminal::Terminal(const Console& console, std::string_view title)
   ::nonl();
   ::intrflush(stdscr, FALSE);
   ::keypad(stdscr, FALSE);  // keys are read and decoded by the keyboard, not by curses
+  // Nor does curses look for typed keys to cut a refresh short: that check polls the input
+  // twice at every refresh, a hundred times a second for the clock alone.
+  ::typeahead(-1);
   ::leaveok(stdscr, FALSE);
   ::scrollok(stdscr, FALSE);
   if (::has_colors()) {

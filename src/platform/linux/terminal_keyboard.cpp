@@ -97,6 +97,7 @@ void TerminalKeyboard::drop_rest_of_paste() {
 }
 
 void TerminalKeyboard::pump(int timeout_ms) {
+  waited_ = false;
   throw_if_stop_requested();
   if (decoder_.escape_pending()) {
     // Bound the wait so that a lone Escape is seen as a key in time.
@@ -126,6 +127,7 @@ void TerminalKeyboard::pump(int timeout_ms) {
     decoder_.flush();
   }
   take_decoded(last_byte_);
+  last_pump_ = now();
   if (end_of_input_ && queue_.empty()) {
     // Keys read before the end are still served; only then does the run end.
     throw StationExit{kExitEndOfInput,
@@ -135,8 +137,12 @@ void TerminalKeyboard::pump(int timeout_ms) {
 
 bool TerminalKeyboard::kbhit() {
   paint_();
-  // Read even when a key already waits: shift arrows behind it must still be seen.
-  pump(0);
+  // Read even when a key already waits: shift arrows behind it must still be seen. Right after
+  // an idle() wait has read the terminal (the waiting loops wait, then ask at once), the read
+  // is not repeated: a key arriving in between wakes the next wait at once, and a second poll
+  // a few microseconds after the first was a third of what the menu's waiting loop cost.
+  const bool just_waited = waited_ && now() - last_pump_ < kPumpGap;
+  if (!just_waited) pump(0);
   return !queue_.empty();
 }
 
@@ -153,7 +159,10 @@ int TerminalKeyboard::getch() {
 
 void TerminalKeyboard::idle() {
   paint_();
-  if (queue_.empty()) pump(kIdleMillis);
+  if (queue_.empty()) {
+    pump(kIdleMillis);
+    waited_ = true;
+  }
 }
 
 Shifts TerminalKeyboard::shifts() {

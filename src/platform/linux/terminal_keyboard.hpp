@@ -20,6 +20,8 @@ class TerminalKeyboard : public Keyboard {
   static constexpr Nanos kEscapeWait = std::chrono::milliseconds{50};
   // The pacing of one idle() pass.
   static constexpr int kIdleMillis = 10;
+  // Right after an idle() wait, kbhit() reads the terminal again only this long after it.
+  static constexpr Nanos kPumpGap = std::chrono::microseconds{500};
 
   // `paint` draws the console model on the terminal (called before every wait and by kbhit);
   // keys are read from `in_fd`.
@@ -51,6 +53,8 @@ class TerminalKeyboard : public Keyboard {
   ArrowShifts arrows_;
   std::deque<int> queue_;
   Nanos last_byte_{0};
+  Nanos last_pump_{0};   // when the last read of the terminal ended
+  bool waited_ = false;  // that read was idle()'s wait
   bool end_of_input_ = false;
   bool linux_console_ = false;
   int prompts_open_ = 0;      // while above 0, a paste may give a prompt its first line

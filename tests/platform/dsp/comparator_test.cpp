@@ -29,12 +29,13 @@ std::vector<Mark> hscw_text(Nanos& total) {
   return marks;
 }
 
-// The changes that fall inside a mark widened by one tone period on either side.
-std::vector<double> changes_near(const std::vector<Nanos>& changes, const Mark& m, double hz) {
+// The changes that fall inside a mark widened by `periods` tone periods on either side.
+std::vector<double> changes_near(const std::vector<Nanos>& changes, const Mark& m, double hz,
+                                 double periods) {
   std::vector<double> in;
   for (Nanos t : changes) {
     const double s = to_s(t);
-    if (s > to_s(m.start) - 1.0 / hz && s < to_s(m.end) + 1.0 / hz) in.push_back(s);
+    if (s > to_s(m.start) - periods / hz && s < to_s(m.end) + periods / hz) in.push_back(s);
   }
   return in;
 }
@@ -48,7 +49,7 @@ struct ToneCase {
   uint32_t rate;
   double hz;
   double snr_db;
-  double edge_periods = 1.0;  // tolerance on the burst edges, in tone periods
+  double edge_periods = 1.0;  // tolerance on the burst edges and around them, in tone periods
 };
 
 class KeyedToneTest : public ::testing::TestWithParam<ToneCase> {};
@@ -71,7 +72,7 @@ TEST_P(KeyedToneTest, HalfPeriodsAndEdgesFollowTheTone) {
   std::vector<double> half_periods, inner;
   size_t near_marks = 0;
   for (const Mark& m : marks) {
-    const auto in = changes_near(changes, m, tc.hz);
+    const auto in = changes_near(changes, m, tc.hz, tc.edge_periods);
     near_marks += in.size();
     ASSERT_GE(in.size(), 4u) << "mark at " << to_s(m.start) << " s";
     const double edge = tc.edge_periods / tc.hz;
@@ -93,21 +94,52 @@ TEST_P(KeyedToneTest, HalfPeriodsAndEdgesFollowTheTone) {
 
 INSTANTIATE_TEST_SUITE_P(
     PitchesRatesAndNoise, KeyedToneTest,
-    ::testing::Values(
-        ToneCase{48000, 500, 10}, ToneCase{48000, 1000, 10}, ToneCase{48000, 2000, 10},
-        ToneCase{48000, 1000, 30}, ToneCase{44100, 1000, 10}, ToneCase{16000, 500, 15},
-        ToneCase{22050, 1000, 60}, ToneCase{8000, 1000, 13}, ToneCase{8000, 2000, 13},
-        // Between two filter centres.
-        ToneCase{48000, 730, 10}, ToneCase{48000, 1130, 10},
-        // At 8 kHz the whole noise falls within 4 kHz, 8 dB more of it in each filter than
-        // at 48 kHz: at 10 dB the hysteresis clips the edges a little more than one period.
-        ToneCase{8000, 1000, 10, 1.25}, ToneCase{8000, 2000, 10, 1.25}),
+    ::testing::Values(ToneCase{48000, 500, 10}, ToneCase{48000, 1000, 10},
+                      ToneCase{48000, 2000, 10}, ToneCase{48000, 1000, 30},
+                      ToneCase{44100, 1000, 10}, ToneCase{16000, 500, 15},
+                      ToneCase{22050, 1000, 60}, ToneCase{8000, 1000, 13}, ToneCase{8000, 2000, 13},
+                      // Between two filter centres.
+                      ToneCase{48000, 730, 10}, ToneCase{48000, 1130, 10},
+                      // At 8 kHz the whole noise falls within 4 kHz, 8 dB more of it in each filter
+                      // than at 48 kHz: at 10 dB the hysteresis clips the edges a little more than
+                      // one period, and the lower hysteresis inside a mark lets noise on the
+                      // filter's skirts give a change up to a quarter period beyond one.
+                      ToneCase{8000, 1000, 10, 1.25}, ToneCase{8000, 2000, 10, 1.25}),
     [](const ::testing::TestParamInfo<ToneCase>& p) {
       return std::to_string(p.param.rate) + "Hz_tone" +
              std::to_string(static_cast<int>(p.param.hz)) + "_snr" +
              std::to_string(static_cast<int>(p.param.snr_db)) +
              (p.param.edge_periods > 1.0 ? "_wide_edges" : "");
     });
+
+// A tone only 6 dB above the noise in 2.5 kHz, too weak for the noise hysteresis on a single
+// half-period, still gives nearly all its crossings inside the marks once the floor is known,
+// and the noise between the sendings gives none.
+TEST(Comparator, WeakToneGivesItsCrossingsInsideTheMarks) {
+  Nanos length;
+  std::vector<Mark> marks;
+  for (Nanos start : {2s, 4s, 6s}) {
+    for (const Mark& m : morse_marks("QQ1QQ QQ0QQ 26 26", 6ms, &length)) {
+      marks.push_back({m.start + start, m.end + start});
+    }
+  }
+  KeyedTone k;
+  k.snr_db = 6;
+  k.snr_band_hz = 2500;
+  const Rendered r = render_keyed(k, marks, 8s);
+  Comparator c(k.rate);
+  const auto changes = compare(c, r.samples);
+  size_t on_crossings = 0;
+  for (Nanos t : changes) {
+    const double s = to_s(t);
+    if (to_nearest_crossing(r.crossings_s, s) < 0.25 / k.tone_hz) ++on_crossings;
+    const bool near_a_mark = std::any_of(marks.begin(), marks.end(), [s](const Mark& m) {
+      return s > to_s(m.start) - 0.01 && s < to_s(m.end) + 0.01;
+    });
+    EXPECT_TRUE(near_a_mark) << "change at " << s << " s in the noise";
+  }
+  EXPECT_GT(static_cast<double>(on_crossings), 0.9 * static_cast<double>(r.crossings_s.size()));
+}
 
 // With the tone well above the noise each change lies on a true zero crossing of the tone: the
 // filters' delay is taken out and the crossing is interpolated between samples.

@@ -50,6 +50,17 @@ TEST_F(TerminalKeyboardTest, KeyWaitingTestNeverConsumes) {
   EXPECT_FALSE(kb_.kbhit());
 }
 
+// The waiting loop's pass (wait, then ask) never loses a key typed between the two: the next
+// wait takes it at once.
+TEST_F(TerminalKeyboardTest, AKeyTypedJustAfterAWaitIsTakenByTheNextPass) {
+  kb_.idle();
+  type("a");
+  kb_.kbhit();  // may not have read the terminal again yet
+  kb_.idle();
+  EXPECT_TRUE(kb_.kbhit());
+  EXPECT_EQ(kb_.getch(), 'a');
+}
+
 TEST_F(TerminalKeyboardTest, FunctionKeyIsZeroThenScanCode) {
   type("\x1b[24~");
   EXPECT_EQ(kb_.getch(), 0);
