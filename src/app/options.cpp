@@ -48,6 +48,9 @@ constexpr char kUsage[] =
     "  tone_hz, tone_level_db  tonalité de --tx (1000 Hz, -9 dBFS)\n"
     "  speaker PERIPHERIQUE carte son de l'écho et de la relecture (default)\n"
     "  clock local|utc      heure de l'écran et des périodes (local)\n"
+    "  playback square|audio  ce que joue '&' : l'onde carrée rebâtie de la capture\n"
+    "                       (square), ou le son capté lui-même ralenti dee fois à sa\n"
+    "                       hauteur, bruit compris (audio, pour --rx audio, wav ou sim)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n"
     "\n"
@@ -88,6 +91,7 @@ enum LongOnly : int {
   kToneLevel,
   kSpeaker,
   kClock,
+  kPlayback,
   kFormat,
   kPlot,
   kMessage,  // kMessage + i: the template of the built-in message kTouchesModeles[i]
@@ -116,6 +120,7 @@ constexpr option kLongOptions[] = {
     {"tone_level_db", required_argument, nullptr, kToneLevel},
     {"speaker", required_argument, nullptr, kSpeaker},
     {"clock", required_argument, nullptr, kClock},
+    {"playback", required_argument, nullptr, kPlayback},
     {"format", required_argument, nullptr, kFormat},
     {"plot", required_argument, nullptr, kPlot},
     {"message_t", required_argument, nullptr, kMessage + 0},
@@ -277,6 +282,9 @@ void apply_option(Options& o, int code, const std::string& value, bool& sim) {
       break;
     case kClock:
       parse_clock(value, o.clock_utc, error);
+      break;
+    case kPlayback:
+      parse_playback(value, o.station.relecture, error);
       break;
     default:
       if (code >= kMessage && code < kMessage + static_cast<int>(kTouchesModeles.size())) {

@@ -1,11 +1,12 @@
-// The values of the station's own settings (identity, lines, tone, clock): each read from its
-// text, put in its normal form, or refused with a French sentence that gives a good example.
+// The values of the station's own settings (identity, lines, tone, clock, playback): each read from
+// its text, put in its normal form, or refused with a French sentence that gives a good example.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/common/keying_lines.hpp"
+#include "station/reglages.hpp"
 
 namespace vela::app {
 
@@ -26,6 +27,8 @@ bool parse_integer(std::string_view name, std::string_view value, int low, int h
                    std::string_view example, int& out, std::string& error);
 // "local" or "utc".
 bool parse_clock(std::string_view value, bool& utc, std::string& error);
+// "square" or "audio", what the slowed playback plays.
+bool parse_playback(std::string_view value, Relecture& out, std::string& error);
 // yes/no in the configuration file: oui, non, yes, no, true, false, 1, 0.
 bool parse_yes_no(std::string_view name, std::string_view value, bool& out, std::string& error);
 
