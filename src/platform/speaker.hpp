@@ -25,7 +25,8 @@ class Speaker {
   virtual void flip() = 0;
   // Playback of sound: `samples` (mono, full scale 1.0) at `rate` samples a second, heard from
   // the playback's current time on. The playback time moves on by their length, and the call
-  // paces the caller as wait_steps does, so that between two blocks it can read the keys.
+  // paces the caller as wait_steps does (a little further ahead while a resampler holds sound
+  // back), so that between two blocks it can read the keys.
   // Consecutive blocks at one rate are one continuous sound.
   virtual void play_sound(std::span<const float> samples, uint32_t rate) = 0;
   virtual void end_playback() = 0;

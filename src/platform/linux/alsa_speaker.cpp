@@ -114,19 +114,26 @@ void AlsaSpeaker::play_sound(std::span<const float> samples, uint32_t rate) {
     sound_rate_ = rate;
     sound_base_ = play_steps_;
     sound_samples_ = 0;
+    sound_queued_ = 0;
     // The first card sample that begins at or after the playback's current time.
     const int64_t at = play_start_steps_ + static_cast<int64_t>(play_steps_) - origin_;
     const int64_t r = renderer_.sample_rate();
     sound_next_ = (std::max<int64_t>(at, 0) * r + kTimerStepsPerSecond - 1) / kTimerStepsPerSecond;
   }
+  sound_samples_ += samples.size();
+  play_steps_ = sound_base_ + sound_samples_ * kTimerStepsPerSecond / rate;
+  uint64_t paced = play_steps_;
   if (!silent_) {
     converted_.clear();
     resampler_.convert(samples, rate, converted_);
     queue_sound(converted_);
+    sound_queued_ += converted_.size();
+    // The resampler holds some sound back: the caller is paced by what has reached the queue,
+    // so it runs ahead by that much more and no sample reaches the queue after its time.
+    paced = std::min(paced,
+                     sound_base_ + sound_queued_ * kTimerStepsPerSecond / renderer_.sample_rate());
   }
-  sound_samples_ += samples.size();
-  play_steps_ = sound_base_ + sound_samples_ * kTimerStepsPerSecond / rate;
-  const Nanos due = play_start_ + timer_steps_duration(static_cast<int64_t>(play_steps_));
+  const Nanos due = play_start_ + timer_steps_duration(static_cast<int64_t>(paced));
   clock_.wait_until(due - timing_.lead);
 }
 

@@ -116,6 +116,7 @@ class AlsaSpeaker : public Speaker {
   int64_t sound_next_ = 0;
   uint64_t sound_base_ = 0;
   uint64_t sound_samples_ = 0;
+  uint64_t sound_queued_ = 0;  // card samples of the stream queued so far
 
   // Render side.
   SquareWaveRenderer renderer_;

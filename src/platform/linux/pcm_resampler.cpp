@@ -1,5 +1,5 @@
-// The speaker's resampler: libsoxr at high quality when the rates differ, a plain conversion to
-// 16 bits when they agree.
+// The speaker's resampler: libsoxr when the rates differ, a plain conversion to 16 bits when they
+// agree.
 #include "platform/linux/pcm_resampler.hpp"
 
 #include <soxr.h>
@@ -30,9 +30,15 @@ void PcmResampler::convert(std::span<const float> in, uint32_t from_rate,
     from_rate_ = from_rate;
     if (from_rate != to_rate_) {
       const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-      const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+      // Medium quality is 16-bit precision, all that 16-bit samples can carry. Small transforms
+      // keep what the resampler holds back to about one block of 20 ms: with its default sizes
+      // it gives its output in bursts a tenth of a second apart.
+      const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
+      soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+      runtime.log2_min_dft_size = 8;
+      runtime.log2_large_dft_size = 8;
       soxr_error_t error = nullptr;
-      soxr_ = soxr_create(from_rate, to_rate_, 1, &error, &io, &quality, nullptr);
+      soxr_ = soxr_create(from_rate, to_rate_, 1, &error, &io, &quality, &runtime);
       // Without a resampler (out of memory) the sound is dropped rather than played at the
       // wrong pitch; the playback still runs at its pace.
     }
