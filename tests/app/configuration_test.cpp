@@ -129,6 +129,8 @@ TEST(Configuration, EachFaultIsOneSentenceWithFileLineAndKey) {
       {"tone_hz = 100\n", {"clé « tone_hz »", "de 300 à 3000"}},
       {"tone_level_db = 3\n", {"clé « tone_level_db »", "de -40 à 0"}},
       {"clock = gmt\n", {"clé « clock »", "clock = utc"}},
+      {"playback = mp3\n", {"clé « playback »", "« mp3 » inconnu", "playback = audio"}},
+      {"playback = Audio\n", {"clé « playback »", "square", "audio"}},
       {"rx = nowhere\n", {"clé « rx »", "« nowhere » inconnu"}},
       {"sim = peut-être\n", {"clé « sim »", "oui ou non"}},
       {"help = oui\n", {"clé « help »", "ligne de commande"}},
