@@ -307,6 +307,31 @@ TEST(AlsaSpeaker, RenderThreadPlaysEchoFlips) {
   EXPECT_EQ(flips, 40u);
 }
 
+// With its thread on real time, sound handed over by the main thread reaches the card.
+TEST(AlsaSpeaker, RenderThreadPlaysSound) {
+  testing::SteadyClock clock;
+  auto owned = std::make_unique<MemorySink>();
+  MemorySink* sink = owned.get();
+  AlsaSpeaker sp(clock, std::move(owned), "", raw_timing(), true);
+  const std::vector<float> sound(480, 0.5f);  // 10 ms blocks at 48 kHz
+  sp.begin_playback();
+  for (int i = 0; i < 10; ++i) sp.play_sound(sound, 48000);
+  sp.end_playback();
+  const Nanos t0 = clock.now();
+  size_t loud = 0;
+  // Waits for the thread (generously: this guards against a hang, it measures nothing).
+  for (Nanos t = t0; t < t0 + 10s && loud + sp.late_sound_samples() < 4800; t += 10ms) {
+    clock.wait_until(t);
+    const std::vector<int16_t> out = sink->samples();
+    loud =
+        static_cast<size_t>(std::count(out.begin(), out.end(), static_cast<int16_t>(0.5f * 20000)));
+  }
+  // Every sample reached the card, or, on a machine too busy to keep the pace, was counted
+  // as late.
+  EXPECT_EQ(loud + sp.late_sound_samples(), 4800u);
+  EXPECT_GT(loud, 0u);
+}
+
 // The ALSA writer itself, through ALSA's file plugin on a null device defined in a test-only
 // configuration: what is written reaches the file unchanged (this device does not pace).
 TEST(AlsaPcm, WritesSamplesThroughAlsa) {
