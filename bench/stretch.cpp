@@ -84,5 +84,12 @@ int main(int argc, char** argv) {
   }
   std::printf("worst: pitch %.3f %% (goal < 1 %%), length %.3f %% (goal < 1 %%)\n", worst_pitch,
               worst_length);
+  // A move through the buffer starts the stretch anew: what one restart costs.
+  platform::TimeStretcher stretcher(48000, 5);
+  const double t0 = cpu_seconds();
+  constexpr int kRestarts = 20;
+  for (int i = 0; i < kRestarts; ++i) stretcher.restart();
+  std::printf("restart (a move through the buffer): %.2f ms of CPU at 48 kHz\n",
+              (cpu_seconds() - t0) * 1e3 / kRestarts);
   return 0;
 }

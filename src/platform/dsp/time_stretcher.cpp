@@ -15,12 +15,12 @@ using RubberBand::RubberBandStretcher;
 
 constexpr size_t kMaxPiece = 4096;
 
-// Real-time mode takes the sound in blocks as the playback goes; the finer engine keeps a
-// steady tone clean at large ratios where the older one smears it; one thread, since the
-// playback runs on the main thread and the machine's other core belongs to the capture.
-constexpr RubberBandStretcher::Options kOptions =
-    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
-    RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionPitchHighConsistency;
+// Real-time mode takes the sound in blocks as the playback goes; the finer engine is the
+// library's better one; no threads of its own: the playback stretches each block between two
+// reads of the keys, at a few per cent of a core (bench_stretch).
+constexpr RubberBandStretcher::Options kOptions = RubberBandStretcher::OptionProcessRealTime |
+                                                  RubberBandStretcher::OptionEngineFiner |
+                                                  RubberBandStretcher::OptionThreadingNever;
 
 }  // namespace
 
