@@ -22,8 +22,8 @@ inline double tone_pitch(const std::vector<float>& sound, uint32_t rate, double 
   size_t n = 1;
   while (n < 4 * sound.size()) n *= 2;  // zero-padded: finer bins before the parabola
   float* in = fftwf_alloc_real(n);
-  fftwf_complex* spec = fftwf_alloc_complex(n / 2 + 1);
-  const fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, spec, FFTW_ESTIMATE);
+  fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
+  const fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, spectrum, FFTW_ESTIMATE);
   std::fill(in, in + n, 0.0f);
   const double m = static_cast<double>(sound.size());
   for (size_t k = 0; k < sound.size(); ++k) {
@@ -33,7 +33,8 @@ inline double tone_pitch(const std::vector<float>& sound, uint32_t rate, double 
   fftwf_execute(plan);
   const double bin_hz = static_cast<double>(rate) / static_cast<double>(n);
   const auto power = [&](size_t b) {
-    return std::log(double{spec[b][0]} * spec[b][0] + double{spec[b][1]} * spec[b][1] + 1e-30);
+    return std::log(double{spectrum[b][0]} * spectrum[b][0] +
+                    double{spectrum[b][1]} * spectrum[b][1] + 1e-30);
   };
   const size_t lo = std::max<size_t>(1, static_cast<size_t>(low_hz / bin_hz));
   const size_t hi = std::min(n / 2 - 1, static_cast<size_t>(high_hz / bin_hz));
@@ -45,7 +46,7 @@ inline double tone_pitch(const std::vector<float>& sound, uint32_t rate, double 
   const double denom = a - 2 * b0 + c;
   const double shift = denom != 0 ? 0.5 * (a - c) / denom : 0;
   fftwf_destroy_plan(plan);
-  fftwf_free(spec);
+  fftwf_free(spectrum);
   fftwf_free(in);
   return (static_cast<double>(best) + shift) * bin_hz;
 }
