@@ -106,6 +106,7 @@ class NullSpeaker : public pl::Speaker {
   void begin_playback() override {}
   void wait_steps(uint32_t) override {}
   void flip() override {}
+  void play_sound(std::span<const float>, uint32_t) override {}
   void end_playback() override {}
   std::string status() override { return {}; }
 };

@@ -17,6 +17,13 @@ check_refused() {
 check_refused 'call = F6ABC\nlocator JN18DU\n' "ligne 2 : ce n'est pas une ligne"
 check_refused '# mon indicatif\ncall = F6#ABC\n' "ligne 2, clé « call » : call « F6#ABC »"
 check_refused 'call = F6ABC\ncal = F6ABC\n' "ligne 2, clé « cal » : « cal » n'est pas un réglage"
+check_refused 'call = F6ABC\nplayback = mp3\n' "ligne 2, clé « playback » : playback « mp3 » inconnu"
+# The same value refused on the command line: one sentence, status 2.
+status=0
+"$VELA" --sim --playback mp3 </dev/null >/dev/null 2>"$E2E_TMP/refused" || status=$?
+[[ $status == 2 ]] || fail "--playback mp3 gave status $status"
+[[ $(wc -l <"$E2E_TMP/refused") == 1 ]] || fail "more than one line for --playback mp3"
+grep -qF "playback « mp3 » inconnu" "$E2E_TMP/refused" || fail "--playback mp3: $(cat "$E2E_TMP/refused")"
 
 wait_menu() {
   local i first second
@@ -36,6 +43,7 @@ square = JN
 qra = JN18D
 locator = JN18DU
 clock = utc
+playback = audio
 CONF
 # Far from UTC, written out so that no zone database is needed.
 export TZ=XST-9:30

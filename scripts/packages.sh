@@ -14,7 +14,7 @@ install_missing() {
 
 # What building and running the station need.
 build_packages=(build-essential cmake ninja-build pkg-config libncurses-dev libasound2-dev
-  libsndfile1-dev libfftw3-dev libinih-dev libcairo2-dev libsoxr-dev)
+  libsndfile1-dev libfftw3-dev libinih-dev libcairo2-dev libsoxr-dev librubberband-dev)
 # What the tests add: GoogleTest, tmux for the end-to-end tests, clang and its fuzzer runtime,
 # clang-format, ALSA's tools for the sound-card check, the manual page's checker, git.
 test_packages=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev clang-format alsa-utils

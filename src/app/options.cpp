@@ -55,6 +55,9 @@ constexpr char kUsage[] =
     "  recordings_max_mb N  taille totale des enregistrements, les plus anciens effacés\n"
     "                       d'abord (1000)\n"
     "  recording_format flac|wav  format du son enregistré (flac)\n"
+    "  playback square|audio  ce que joue '&' : l'onde carrée rebâtie de la capture\n"
+    "                       (square), ou le son capté lui-même ralenti dee fois à sa\n"
+    "                       hauteur, bruit compris (audio, pour --rx audio, wav ou sim)\n"
     "  -h, --help           cette aide\n"
     "  -V, --version        la version\n"
     "\n"
@@ -95,6 +98,7 @@ enum LongOnly : int {
   kToneLevel,
   kSpeaker,
   kClock,
+  kPlayback,
   kFormat,
   kPlot,
   kRecord,
@@ -127,6 +131,7 @@ constexpr option kLongOptions[] = {
     {"tone_level_db", required_argument, nullptr, kToneLevel},
     {"speaker", required_argument, nullptr, kSpeaker},
     {"clock", required_argument, nullptr, kClock},
+    {"playback", required_argument, nullptr, kPlayback},
     {"format", required_argument, nullptr, kFormat},
     {"plot", required_argument, nullptr, kPlot},
     {"record", required_argument, nullptr, kRecord},
@@ -304,6 +309,9 @@ void apply_option(Options& o, int code, const std::string& value, bool& sim) {
       break;
     case kRecordingFormat:
       parse_recording_format(value, o.recording.format, error);
+      break;
+    case kPlayback:
+      parse_playback(value, o.station.relecture, error);
       break;
     default:
       if (code >= kMessage && code < kMessage + static_cast<int>(kTouchesModeles.size())) {

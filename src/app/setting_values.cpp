@@ -1,4 +1,4 @@
-// Reading and checking the values of the identity, line, tone and clock settings.
+// Reading and checking the values of the identity, line, tone, clock and playback settings.
 #include "app/setting_values.hpp"
 
 #include <algorithm>
@@ -125,6 +125,17 @@ bool parse_integer(std::string_view name, std::string_view value, int low, int h
     return false;
   }
   out = n;
+  return true;
+}
+
+bool parse_playback(std::string_view value, Relecture& out, std::string& error) {
+  if (value != "square" && value != "audio") {
+    error = "playback " + quoted(value) +
+            " inconnu : donner square (l'onde carrée rebâtie de la capture) ou audio (le son "
+            "lui-même, ralenti), par exemple playback = audio.";
+    return false;
+  }
+  out = value == "audio" ? Relecture::son : Relecture::carree;
   return true;
 }
 

@@ -1,5 +1,5 @@
-// The values of the station's own settings (identity, lines, tone, clock): each read from its
-// text, put in its normal form, or refused with a French sentence that gives a good example.
+// The values of the station's own settings (identity, lines, tone, clock, playback): each read from
+// its text, put in its normal form, or refused with a French sentence that gives a good example.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "app/recording_files.hpp"
 #include "platform/common/keying_lines.hpp"
+#include "station/reglages.hpp"
 
 namespace vela::app {
 
@@ -31,6 +32,8 @@ bool parse_clock(std::string_view value, bool& utc, std::string& error);
 bool parse_record(std::string_view value, RecordMode& out, std::string& error);
 // "flac" or "wav".
 bool parse_recording_format(std::string_view value, RecordingFormat& out, std::string& error);
+// "square" or "audio", what the slowed playback plays.
+bool parse_playback(std::string_view value, Relecture& out, std::string& error);
 // yes/no in the configuration file: oui, non, yes, no, true, false, 1, 0.
 bool parse_yes_no(std::string_view name, std::string_view value, bool& out, std::string& error);
 

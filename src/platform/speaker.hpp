@@ -1,8 +1,10 @@
 // The speaker: the tone gate, the live echo of the receive line, and the slowed playback, which
-// advances the speaker's own time by whole timer steps and flips the cone at that time.
+// advances the speaker's own time by whole timer steps and flips the cone at that time, or
+// plays blocks of sound from that time on.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/types.hpp"
@@ -21,6 +23,12 @@ class Speaker {
   virtual void begin_playback() = 0;
   virtual void wait_steps(uint32_t timer_steps) = 0;
   virtual void flip() = 0;
+  // Playback of sound: `samples` (mono, full scale 1.0) at `rate` samples a second, heard from
+  // the playback's current time on. The playback time moves on by their length, and the call
+  // paces the caller as wait_steps does (a little further ahead while a resampler holds sound
+  // back), so that between two blocks it can read the keys.
+  // Consecutive blocks at one rate are one continuous sound.
+  virtual void play_sound(std::span<const float> samples, uint32_t rate) = 0;
   virtual void end_playback() = 0;
   // One sentence about the sound device, for the operator (empty when all is well).
   virtual std::string status() = 0;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "receiver/capture_buffer.hpp"
 #include "receiver/smoothing.hpp"
+#include "receiver/sound_playback.hpp"
 #include "screen/primitives.hpp"
 #include "screen/receiver_lines.hpp"
 
@@ -40,10 +42,19 @@ void decode(Station& s) {
     ecreter(st);
   }
   lecture(s);
-  affbuf(s, 0);
+  // With playback = audio and a sound source, the frozen sound itself is played; without sound
+  // for the span (the DSR line, or a span no longer kept) the square wave is.
+  std::optional<SonGele> son;
+  if (s.reglages.relecture == Relecture::son) son = son_du_gel(s);
+  affbuf(s, 0, son ? son->tranches : st.ee);
   fenetre(s.dev.console, 10, 2, 14, 79,
           "D\x82"
           "placement dans le buffer par SHIFT_DROIT (avancer) SHIFT_GAUCHE (reculer)");
+
+  if (son) {
+    relire_son(s, *son);
+    return;
+  }
 
   // A divider of 0 (a calibration too small) would divide by zero: it plays as 1.
   const uint16_t dec = st.dec == 0 ? 1 : st.dec;

@@ -27,12 +27,16 @@ void lecture(Station& s) {
 }
 
 void affbuf(Station& s, uint16_t l) {
+  affbuf(s, l, s.st.ee);
+}
+
+void affbuf(Station& s, uint16_t l, uint16_t nbt) {
   auto& c = s.dev.console;
   // decode never lets ee be 0; a guard all the same against a division by zero.
-  const uint16_t ee = s.st.ee == 0 ? 1 : s.st.ee;
+  const uint16_t ee = nbt == 0 ? 1 : nbt;
   c.window(1, 25, 80, 25);
   c.clrscr();
-  c.cprintf("nbt=%u cour=%u", unsigned{s.st.ee}, unsigned{l});
+  c.cprintf("nbt=%u cour=%u", unsigned{nbt}, unsigned{l});
   // Past the end the column lies beyond the window, where the marker follows the text; it is
   // held within 16 bits so that it never wraps back into the window.
   const uint32_t colonne = 20 + uint32_t{60} * l / ee;

@@ -12,5 +12,7 @@ namespace vela {
 void lecture(Station& s);
 // The position bar on row 25: "nbt=<ee> cour=<l>" and a block at column 20 + 60 l / ee.
 void affbuf(Station& s, uint16_t l);
+// The same bar over `nbt` positions instead of ee (the slices of the playback of sound).
+void affbuf(Station& s, uint16_t l, uint16_t nbt);
 
 }  // namespace vela

@@ -1,8 +1,10 @@
 // The operator's settings the station reads while it runs: the identity that fills the built-in
-// messages, the transmitter's PTT framing, and the clock's health shown on the title row.
+// messages, the transmitter's PTT framing, what the slowed playback plays, and the clock's
+// health shown on the title row.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,10 @@ std::string_view modele_par_defaut(char touche);
 // one. Empty with `erreur` set for a field it does not know or a "{" left open.
 std::string developper(std::string_view modele, const Identite& id, std::string& erreur);
 
+// What key '&' plays: the square wave rebuilt from the captured half-periods, or, for a sound
+// source, the frozen sound itself stretched dee times at its own pitch.
+enum class Relecture : uint8_t { carree, son };
+
 struct Reglages {
   Identite identite;
   // The templates of the built-in messages, in the order of kTouchesModeles.
@@ -44,6 +50,7 @@ struct Reglages {
   bool ptt = false;
   platform::Nanos ptt_avance{0};
   platform::Nanos ptt_retard{0};
+  Relecture relecture = Relecture::carree;
   // A short warning about the system clock for the title row (code page 437), empty when the
   // clock is good.
   std::string horloge;

@@ -142,6 +142,8 @@ TEST(Configuration, EachFaultIsOneSentenceWithFileLineAndKey) {
       {"tone_hz = 100\n", {"clé « tone_hz »", "de 300 à 3000"}},
       {"tone_level_db = 3\n", {"clé « tone_level_db »", "de -40 à 0"}},
       {"clock = gmt\n", {"clé « clock »", "clock = utc"}},
+      {"playback = mp3\n", {"clé « playback »", "« mp3 » inconnu", "playback = audio"}},
+      {"playback = Audio\n", {"clé « playback »", "square", "audio"}},
       {"rx = nowhere\n", {"clé « rx »", "« nowhere » inconnu"}},
       {"record = always\n", {"clé « record »", "freezes", "periods", "off"}},
       {"recordings_max_mb = 0\n", {"clé « recordings_max_mb »", "de 1 à 1000000"}},

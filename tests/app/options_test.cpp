@@ -79,6 +79,32 @@ TEST(Options, RefusedCommandLinesSayWhy) {
   }
 }
 
+TEST(Options, PlaybackSetting) {
+  struct Case {
+    std::vector<std::string> args;
+    Relecture relecture;
+    const char* says;  // the refusal, or null
+  };
+  for (const Case& c :
+       {Case{{}, Relecture::carree, nullptr},
+        Case{{"--playback", "square"}, Relecture::carree, nullptr},
+        Case{{"--playback=audio"}, Relecture::son, nullptr},
+        Case{{"--playb", "audio"}, Relecture::son, nullptr},
+        Case{{"--playback", "audio", "--playback", "square"}, Relecture::carree, nullptr},
+        Case{{"--playback", "son"}, Relecture::carree, "playback « son » inconnu"},
+        Case{{"--playback", ""}, Relecture::carree, "playback = audio"},
+        Case{{"--playback"}, Relecture::carree, "demande une valeur"}}) {
+    const Options o = parse(c.args);
+    const std::string line = c.args.empty() ? "" : c.args.back();
+    if (c.says == nullptr) {
+      EXPECT_EQ(o.error, "") << line;
+      EXPECT_EQ(o.station.relecture, c.relecture) << line;
+    } else {
+      EXPECT_NE(o.error.find(c.says), std::string::npos) << line << ": " << o.error;
+    }
+  }
+}
+
 TEST(RadioOptions, ReceiveSources) {
   using Kind = RxChoice::Kind;
   using platform::linux_dev::ChannelUse;

@@ -1,10 +1,12 @@
-// The speaker on a sound card: the live echo and the slowed playback rendered as a square wave
-// into an ALSA device, or, without a card, a silent speaker that still paces the playback.
+// The speaker on a sound card: the live echo and the slowed playback rendered as a square wave,
+// or the playback's sound, into an ALSA device; without a card, a silent speaker that still
+// paces the playback.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,6 +16,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/dsp/square_wave.hpp"
+#include "platform/linux/pcm_resampler.hpp"
 #include "platform/linux/pcm_sink.hpp"
 #include "platform/speaker.hpp"
 
@@ -57,7 +60,8 @@ class AlsaSpeaker : public Speaker {
   void begin_playback() override;
   void wait_steps(uint32_t timer_steps) override;
   void flip() override;
-  void end_playback() override {}
+  void play_sound(std::span<const float> samples, uint32_t rate) override;
+  void end_playback() override;
   std::string status() override;
 
   // Renders every flip due by now - render_delay and hands the samples to the sink.
@@ -69,10 +73,18 @@ class AlsaSpeaker : public Speaker {
   int64_t playback_start_steps() const { return play_start_steps_; }
   // Flips that reached the speaker after their time had been rendered (played late).
   uint64_t late_flips() const { return late_.load(); }
+  // Samples of the playback's sound that reached the speaker after their time (dropped).
+  uint64_t late_sound_samples() const { return late_sound_.load(); }
 
  private:
   void render_loop();
   void go_silent(std::string sentence);
+  // Queues sound samples at the card's rate right after the ones queued before.
+  void queue_sound(const std::vector<int16_t>& samples);
+  // Ends the playback's sound stream, queueing what the resampler still holds.
+  void close_sound();
+  // Adds the queued sound due in the samples just rendered, which begin at card sample `first`.
+  void mix_sound(int64_t first);
 
   Clock& clock_;
   SpeakerTiming timing_;
@@ -86,11 +98,25 @@ class AlsaSpeaker : public Speaker {
   std::string status_;
   bool stopping_ = false;
   std::condition_variable wake_;
+  // The playback's sound at the card's rate; its front is card sample sound_first_.
+  std::deque<int16_t> sound_queue_;
+  int64_t sound_first_ = 0;
 
   // Playback position, main thread only.
   Nanos play_start_{0};
   int64_t play_start_steps_ = 0;
   uint64_t play_steps_ = 0;
+  // The playback's sound stream, main thread only: the card sample its next sample goes to,
+  // and its time kept exact across blocks (play_steps_ is sound_base_ plus the samples since,
+  // converted at their rate).
+  PcmResampler resampler_;
+  std::vector<int16_t> converted_;
+  bool sound_open_ = false;
+  uint32_t sound_rate_ = 0;
+  int64_t sound_next_ = 0;
+  uint64_t sound_base_ = 0;
+  uint64_t sound_samples_ = 0;
+  uint64_t sound_queued_ = 0;  // card samples of the stream queued so far
 
   // Render side.
   SquareWaveRenderer renderer_;
@@ -98,6 +124,7 @@ class AlsaSpeaker : public Speaker {
   std::vector<int16_t> samples_;
   std::vector<int64_t> due_;
   std::atomic<uint64_t> late_{0};
+  std::atomic<uint64_t> late_sound_{0};
 
   std::thread thread_;
 };

@@ -14,6 +14,7 @@
 #include "platform/linux/alsa_pcm.hpp"
 #include "platform/sim/virtual_clock.hpp"
 #include "support/audio_devices.hpp"
+#include "support/tone_pitch.hpp"
 
 namespace vela::platform::linux_dev {
 namespace {
@@ -185,6 +186,77 @@ TEST(AlsaSpeaker, GateOffSilencesAndDropsPendingFlips) {
   EXPECT_EQ(flip_times(s, kAmp).size(), 20u);
 }
 
+struct SoundCase {
+  const char* name;
+  uint32_t rate;  // the sound's; the card runs at 48 kHz
+};
+
+class AlsaSpeakerSound : public ::testing::TestWithParam<SoundCase> {};
+
+// Blocks of sound played from the playback's time on: one continuous tone at its pitch and
+// level in the card's stream, starting at the sample of that time, and the playback paced by
+// the sound's own length.
+TEST_P(AlsaSpeakerSound, BlocksOfSoundPlayAsOneToneFromThePlaybackTime) {
+  const uint32_t rate = GetParam().rate;
+  Rig rig;
+  AlsaSpeaker& sp = *rig.speaker;
+  sp.begin_playback();
+  const Nanos start = rig.clock.now();
+  const int64_t start_steps = timer_steps_at(start);
+  sp.wait_steps(2386);                // a silent millisecond first: the sound follows it
+  std::vector<float> tone(rate / 2);  // 0.5 s of 1 kHz at half scale
+  for (size_t k = 0; k < tone.size(); ++k) {
+    tone[k] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(k) / rate));
+  }
+  const size_t block = rate / 50;
+  for (size_t k = 0; k < tone.size(); k += block) {
+    sp.play_sound(std::span<const float>(tone).subspan(k, block), rate);
+    const uint64_t steps = 2386 + (k + block) * static_cast<uint64_t>(kTimerStepsPerSecond) / rate;
+    const Nanos due = start + timer_steps_duration(static_cast<int64_t>(steps)) - 30ms;
+    if (rate == 48000) {
+      ASSERT_EQ(rig.clock.now(), std::max(start, due));
+    } else {
+      // Ahead of the sound's own time by what the resampler still holds, a block or two.
+      ASSERT_LE(rig.clock.now(), std::max(start, due));
+      ASSERT_GE(rig.clock.now(), std::max(start, due - 60ms));
+    }
+    sp.render_due();
+  }
+  sp.end_playback();
+  rig.clock.wait_until(rig.clock.now() + 200ms);
+  sp.render_due();
+  EXPECT_EQ(sp.late_sound_samples(), 0u);
+
+  const std::vector<int16_t> out = rig.sink->samples();
+  const auto first = static_cast<size_t>(std::ceil(rig.sample_of(start_steps + 2386)));
+  std::vector<float> heard;
+  for (int16_t v : out) heard.push_back(static_cast<float>(v) / 20000.0f);
+  // Nothing before the sound's time (the resampler's filter may ring a sample or two ahead).
+  for (size_t k = 0; k + 2 < first; ++k) ASSERT_EQ(out[k], 0) << k;
+  EXPECT_NEAR(testing::tone_pitch(heard, 48000), 1000.0, 1.0);
+  float peak = 0;
+  size_t last = 0;
+  for (size_t k = 0; k < heard.size(); ++k) {
+    peak = std::max(peak, std::fabs(heard[k]));
+    if (std::fabs(heard[k]) > 0.05f) last = k;
+  }
+  EXPECT_NEAR(peak, 0.5, 0.01);
+  // Half a second of tone at 48 kHz from its first sample on, none of it dropped.
+  EXPECT_NEAR(static_cast<double>(last - first), 24000.0, 4.0);
+  if (rate == 48000) {
+    // At the card's rate the samples go through unchanged, from the exact sample on.
+    for (size_t k = 0; k < tone.size(); ++k) {
+      ASSERT_EQ(out[first + k], static_cast<int16_t>(std::lrint(tone[k] * 20000.0f))) << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AlsaSpeakerSound,
+                         ::testing::Values(SoundCase{"card_rate", 48000},
+                                           SoundCase{"low_rate", 8000},
+                                           SoundCase{"cd_rate", 44100}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(AlsaSpeaker, SilentWhenTheDeviceDoesNotOpen) {
   VirtualClock clock;
   AlsaSpeaker sp(clock, "vela_no_such_device");
@@ -198,6 +270,10 @@ TEST(AlsaSpeaker, SilentWhenTheDeviceDoesNotOpen) {
   sp.begin_playback();
   sp.wait_steps(1000);
   sp.flip();
+  const std::vector<float> sound(480, 0.5f);
+  const Nanos before = clock.now();
+  sp.play_sound(sound, 48000);  // not heard, but paced all the same
+  EXPECT_EQ(clock.now(), std::max(before, timer_steps_duration(1000 + 23863) + before - 30ms));
   sp.echo_flip(clock.now());
   sp.gate_off();
   sp.end_playback();
@@ -229,6 +305,31 @@ TEST(AlsaSpeaker, RenderThreadPlaysEchoFlips) {
     flips = flip_times(sink->samples(), kAmp).size();
   }
   EXPECT_EQ(flips, 40u);
+}
+
+// With its thread on real time, sound handed over by the main thread reaches the card.
+TEST(AlsaSpeaker, RenderThreadPlaysSound) {
+  testing::SteadyClock clock;
+  auto owned = std::make_unique<MemorySink>();
+  MemorySink* sink = owned.get();
+  AlsaSpeaker sp(clock, std::move(owned), "", raw_timing(), true);
+  const std::vector<float> sound(480, 0.5f);  // 10 ms blocks at 48 kHz
+  sp.begin_playback();
+  for (int i = 0; i < 10; ++i) sp.play_sound(sound, 48000);
+  sp.end_playback();
+  const Nanos t0 = clock.now();
+  size_t loud = 0;
+  // Waits for the thread (generously: this guards against a hang, it measures nothing).
+  for (Nanos t = t0; t < t0 + 10s && loud + sp.late_sound_samples() < 4800; t += 10ms) {
+    clock.wait_until(t);
+    const std::vector<int16_t> out = sink->samples();
+    loud =
+        static_cast<size_t>(std::count(out.begin(), out.end(), static_cast<int16_t>(0.5f * 20000)));
+  }
+  // Every sample reached the card, or, on a machine too busy to keep the pace, was counted
+  // as late.
+  EXPECT_EQ(loud + sp.late_sound_samples(), 4800u);
+  EXPECT_GT(loud, 0u);
 }
 
 // The ALSA writer itself, through ALSA's file plugin on a null device defined in a test-only
