@@ -29,6 +29,9 @@ class ReceiveLine {
   virtual void set_interrupt_enable(uint8_t ier) = 0;
   // Interrupt controller mask bit of the port's line.
   virtual void set_irq_masked(bool masked) = 0;
+  // A short notice for the screen's title row (code page 437) once the source behind the line
+  // has ended, null while it runs. The port's line never ends; a sound file does.
+  virtual const char* ended_notice() const { return nullptr; }
 };
 
 }  // namespace vela::platform

@@ -4,6 +4,7 @@
 
 #include "screen/ping_panel.hpp"
 #include "screen/primitives.hpp"
+#include "screen/title_notices.hpp"
 
 namespace vela {
 
@@ -40,6 +41,8 @@ void aft(Station& s) {
   c.window(64, 8, 70, 8);
   c.cprintf("%06u", static_cast<unsigned>(st.delta_ecr.load()));
   plein_ecran(c);
+  // The end of a sound file shows while the station runs, not only after it.
+  avis_titre_si_change(s);
   // A ping read since the last pass shows at once, wherever the station waits.
   afpings_nouveaux(s);
 }

@@ -9,6 +9,7 @@
 #include "screen/ping_panel.hpp"
 #include "screen/primitives.hpp"
 #include "screen/receiver_lines.hpp"
+#include "screen/title_notices.hpp"
 
 namespace vela {
 
@@ -56,16 +57,6 @@ std::string label_m(const Reglages& r) {
   return label;
 }
 
-// The clock warning ends in the last cell inside the frame, in the free cells right of the
-// banner; a warning too long for them is cut from the right.
-void alerte_horloge(Station& s) {
-  constexpr size_t kPremiere = 28, kDerniere = 79;
-  std::string texte = s.reglages.horloge;
-  if (texte.empty()) return;
-  if (texte.size() > kDerniere - kPremiere + 1) texte.resize(kDerniere - kPremiere + 1);
-  PR(s.dev.console, static_cast<int16_t>(kDerniere + 1 - texte.size()), 2, texte.c_str());
-}
-
 // The message is NUL-terminated by every writer; the bound keeps a missing NUL from running on.
 size_t message_length(const StationState& st) {
   return strnlen(st.string, sizeof st.string);
@@ -101,7 +92,7 @@ void aff(Station& s) {
   c.clrscr();
   cadre(c, 1, 1, 24, 80);
   PR(c, 2, 2, "      VELA V3.0, 10-12-95");
-  alerte_horloge(s);
+  avis_titre(s);
   ligne(c, 3);
   aftime(s);
   afmsg(s);

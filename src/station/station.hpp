@@ -50,6 +50,9 @@ struct Station {
   std::mutex gel_verrou;
   std::condition_variable gel_signal;
   Gel dernier_gel;
+  // The receive line's end notice as the title row shows it (null: none), so that the live
+  // clock redraws the row only when the line's notice changes.
+  const char* avis_fin_affiche = nullptr;
 };
 
 }  // namespace vela

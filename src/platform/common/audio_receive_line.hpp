@@ -19,7 +19,8 @@ class AudioReceiveLine : public LineDispatch {
                             bool from_armed = false)
       : feed_(
             std::move(source), [this](const LineChange& c) { deliver(c); }, std::move(settings),
-            from_armed) {}
+            from_armed),
+        recording_(from_armed) {}
 
   void set_interrupt_enable(uint8_t ier) override {
     LineDispatch::set_interrupt_enable(ier);
@@ -34,11 +35,18 @@ class AudioReceiveLine : public LineDispatch {
   uint64_t changes() const { return feed_.changes(); }
   // One sentence for the operator when the audio ended or failed; empty while all is well.
   std::string status() const { return feed_.status(); }
+  // "fin du fichier" once a recording has played to its end (or failed), "son interrompu" when
+  // a live source stopped; one atomic load while the source runs.
+  const char* ended_notice() const override {
+    if (!feed_.ended()) return nullptr;
+    return recording_ ? "fin du fichier" : "son interrompu";
+  }
   // The sound behind the line, for saving or playing back what a capture covered.
   ReceivedSound& sound() { return feed_.sound(); }
 
  private:
   AudioLineFeed feed_;
+  const bool recording_;
 };
 
 }  // namespace vela::platform
