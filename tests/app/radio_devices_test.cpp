@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/sound_analysis.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/common/audio_receive_line.hpp"
 #include "support/audio_devices.hpp"
 #include "support/soundcard_files.hpp"
 #include "support/soundcard_signals.hpp"
@@ -45,11 +49,17 @@ TEST(AudioReceiveLine, AFilePlaysFromTheArmingInRealTimeToTheHandler) {
   // The station calibrates before it arms the line: the file waits.
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(line->changes(), 0u);
+  EXPECT_EQ(line->ended_notice(), nullptr);
   const Nanos start = clock.now();
   line->set_interrupt_enable(0x08);
   line->set_irq_masked(false);
   for (int i = 0; i < 300 && line->status().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_NE(line->status().find("lu jusqu'au bout"), std::string::npos) << line->status();
+  // The title row's notice follows the feed's end, just after the source's sentence.
+  for (int i = 0; i < 300 && line->ended_notice() == nullptr; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_NE(line->ended_notice(), nullptr);
+  EXPECT_STREQ(line->ended_notice(), "fin du fichier");
 
   std::lock_guard lock(mutex);
   // 60 ms of a 1000 Hz tone: about 120 changes, all of them, as the analysis counts them.
@@ -87,6 +97,32 @@ TEST(AudioReceiveLine, ABadFileOrDeviceGivesItsSentence) {
   EXPECT_FALSE(
       app::open_audio_receive_line({RxChoice::Kind::kAlsa, "vela_no_such_card"}, clock, sentence));
   EXPECT_NE(sentence.find("vela_no_such_card"), std::string::npos) << sentence;
+}
+
+// A live source that gives one block and then fails, as a sound card pulled out would.
+class FailingSource : public platform::AudioSource {
+ public:
+  uint32_t rate() const override { return 8000; }
+  bool read(std::vector<float>& samples, Nanos& first_sample_time) override {
+    if (done_) return false;
+    done_ = true;
+    samples.assign(80, 0.0f);
+    first_sample_time = Nanos{0};
+    return true;
+  }
+  void stop() override {}
+  std::string status() const override { return done_ ? "carte son perdue" : ""; }
+
+ private:
+  bool done_ = false;
+};
+
+// The title row must not call a live source's failure the end of a file.
+TEST(AudioReceiveLine, ALiveSourceThatStopsIsNotAFileEnd) {
+  platform::AudioReceiveLine line(std::make_unique<FailingSource>());
+  for (int i = 0; i < 300 && line.ended_notice() == nullptr; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_NE(line.ended_notice(), nullptr);
+  EXPECT_STREQ(line.ended_notice(), "son interrompu");
 }
 
 }  // namespace
