@@ -3,11 +3,13 @@
 # says so while the station runs, beside the banner, and the station goes on until quit.
 source "$(dirname "$0")/lib.sh" "$1"
 
-# One second of a quiet 1 kHz square wave, 8000 Hz, 16-bit mono: the header written by hand
-# (no sound tool needed), the data a repeated pattern of four high and four low samples.
-wav="$E2E_TMP/one_second.wav"
+# Four seconds of a quiet 1 kHz square wave, 8000 Hz, 16-bit mono: the header written by hand
+# (no sound tool needed), the data a repeated pattern of four high and four low samples. The
+# file outlasts the start-up calibration, so its end comes while the station waits at the menu
+# and only the live pass can show it.
+wav="$E2E_TMP/four_seconds.wav"
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-frames=8000
+frames=32000
 bytes=$((frames * 2))
 {
   printf 'RIFF'
@@ -28,7 +30,8 @@ bytes=$((frames * 2))
 
 vela_start --rx "wav:$wav"
 vela_wait_text "Vitesse TX" 10
-# Calibration, then one second of sound: the notice comes without a key.
+vela_screen | sed -n 2p | grep -qF "fin du fichier" && fail "the end shown before the file played"
+# Calibration, then four seconds of sound: the notice comes without a key.
 vela_wait_text "fin du fichier" 20
 row2=$(vela_screen | sed -n 2p)
 [[ "$row2" == "║      VELA V3.0, 10-12-95 "* ]] || fail "the banner was overwritten: «$row2»"
