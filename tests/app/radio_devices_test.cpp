@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -104,8 +105,7 @@ class FailingSource : public platform::AudioSource {
  public:
   uint32_t rate() const override { return 8000; }
   bool read(std::vector<float>& samples, Nanos& first_sample_time) override {
-    if (done_) return false;
-    done_ = true;
+    if (done_.exchange(true)) return false;
     samples.assign(80, 0.0f);
     first_sample_time = Nanos{0};
     return true;
@@ -114,7 +114,7 @@ class FailingSource : public platform::AudioSource {
   std::string status() const override { return done_ ? "carte son perdue" : ""; }
 
  private:
-  bool done_ = false;
+  std::atomic<bool> done_{false};
 };
 
 // The title row must not call a live source's failure the end of a file.
