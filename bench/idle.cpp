@@ -52,6 +52,17 @@ double cpu_seconds(const std::string& stat_path, std::string* name = nullptr) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// write() calls the process has made so far (syscw in /proc/PID/io), -1 if unreadable.
+long long write_calls(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
 double cpu_seconds(int pid) {
   return cpu_seconds("/proc/" + std::to_string(pid) + "/stat");
 }
@@ -127,16 +138,23 @@ int main(int argc, char** argv) {
     const std::string clock_before = clock_text();
     const double cpu_before = cpu_seconds(pid);
     const auto threads_before = thread_cpu(pid);
+    const long long writes_before = write_calls(pid);
     const auto wall_before = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu_after = cpu_seconds(pid);
     const auto threads_after = thread_cpu(pid);
+    const long long writes_after = write_calls(pid);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     const std::string clock_after = clock_text();
     const double share = 100.0 * (cpu_after - cpu_before) / wall;
     std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 1%%)\n",
                 share, cpu_after - cpu_before, wall);
+    if (writes_before >= 0 && writes_after >= 0) {
+      std::printf(
+          "  write() calls: %.0f a second (the clock is redrawn a hundred times a second)\n",
+          static_cast<double>(writes_after - writes_before) / wall);
+    }
     // The main thread runs the menu's waiting loop; the others belong to the devices.
     for (const auto& [tid, after] : threads_after) {
       const auto before = threads_before.find(tid);
