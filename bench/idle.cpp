@@ -33,15 +33,20 @@ std::string quote(const std::string& text) {
   return q + "'";
 }
 
-// utime + stime from a /proc stat file, in seconds, and the thread's name.
-double cpu_seconds(const std::string& stat_path, std::string* name = nullptr) {
-  std::ifstream stat(stat_path);
+// CPU seconds of a thread (its /proc/PID/task/TID folder) and its name: the scheduler's own
+// count in nanoseconds (schedstat) where the kernel keeps one, else utime + stime, which comes
+// in clock ticks and is sampled at them, too coarse for a process that runs 1 % of the time.
+double cpu_seconds(const std::string& task_dir, std::string* name = nullptr) {
+  std::ifstream stat(task_dir + "/stat");
   std::string line;
   std::getline(stat, line);
   const size_t open = line.find('(');
   const size_t close = line.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return -1;
   if (name) *name = line.substr(open + 1, close - open - 1);
+  long long run_ns = -1;
+  if (std::ifstream(task_dir + "/schedstat") >> run_ns; run_ns >= 0)
+    return static_cast<double>(run_ns) * 1e-9;
   std::istringstream fields(line.substr(close + 2));
   std::string field;
   long long utime = 0, stime = 0;
@@ -63,10 +68,6 @@ long long write_calls(int pid) {
   return -1;
 }
 
-double cpu_seconds(int pid) {
-  return cpu_seconds("/proc/" + std::to_string(pid) + "/stat");
-}
-
 // CPU seconds of each thread of a process, by thread id.
 std::map<std::string, std::pair<std::string, double>> thread_cpu(int pid) {
   std::map<std::string, std::pair<std::string, double>> threads;
@@ -74,10 +75,20 @@ std::map<std::string, std::pair<std::string, double>> thread_cpu(int pid) {
   for (const auto& entry :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
     std::string name;
-    const double seconds = cpu_seconds(entry.path().string() + "/stat", &name);
+    const double seconds = cpu_seconds(entry.path().string(), &name);
     threads[entry.path().filename().string()] = {name, seconds};
   }
   return threads;
+}
+
+// CPU seconds of a process: those of its threads, -1 if one cannot be read.
+double cpu_seconds(int pid) {
+  double sum = 0;
+  for (const auto& [tid, thread] : thread_cpu(pid)) {
+    if (thread.second < 0) return -1;
+    sum += thread.second;
+  }
+  return sum;
 }
 
 }  // namespace
