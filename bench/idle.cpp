@@ -33,15 +33,20 @@ std::string quote(const std::string& text) {
   return q + "'";
 }
 
-// utime + stime from a /proc stat file, in seconds, and the thread's name.
-double cpu_seconds(const std::string& stat_path, std::string* name = nullptr) {
-  std::ifstream stat(stat_path);
+// CPU seconds of a thread (its /proc/PID/task/TID folder) and its name: the scheduler's own
+// count in nanoseconds (schedstat) where the kernel keeps one, else utime + stime, which comes
+// in clock ticks and is sampled at them, too coarse for a process that runs 1 % of the time.
+double cpu_seconds(const std::string& task_dir, std::string* name = nullptr) {
+  std::ifstream stat(task_dir + "/stat");
   std::string line;
   std::getline(stat, line);
   const size_t open = line.find('(');
   const size_t close = line.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return -1;
   if (name) *name = line.substr(open + 1, close - open - 1);
+  long long run_ns = -1;
+  if (std::ifstream(task_dir + "/schedstat") >> run_ns; run_ns >= 0)
+    return static_cast<double>(run_ns) * 1e-9;
   std::istringstream fields(line.substr(close + 2));
   std::string field;
   long long utime = 0, stime = 0;
@@ -52,8 +57,15 @@ double cpu_seconds(const std::string& stat_path, std::string* name = nullptr) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-double cpu_seconds(int pid) {
-  return cpu_seconds("/proc/" + std::to_string(pid) + "/stat");
+// write() calls the process has made so far (syscw in /proc/PID/io), -1 if unreadable.
+long long write_calls(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
 }
 
 // CPU seconds of each thread of a process, by thread id.
@@ -63,10 +75,20 @@ std::map<std::string, std::pair<std::string, double>> thread_cpu(int pid) {
   for (const auto& entry :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
     std::string name;
-    const double seconds = cpu_seconds(entry.path().string() + "/stat", &name);
+    const double seconds = cpu_seconds(entry.path().string(), &name);
     threads[entry.path().filename().string()] = {name, seconds};
   }
   return threads;
+}
+
+// CPU seconds of a process: those of its threads, -1 if one cannot be read.
+double cpu_seconds(int pid) {
+  double sum = 0;
+  for (const auto& [tid, thread] : thread_cpu(pid)) {
+    if (thread.second < 0) return -1;
+    sum += thread.second;
+  }
+  return sum;
 }
 
 }  // namespace
@@ -127,16 +149,23 @@ int main(int argc, char** argv) {
     const std::string clock_before = clock_text();
     const double cpu_before = cpu_seconds(pid);
     const auto threads_before = thread_cpu(pid);
+    const long long writes_before = write_calls(pid);
     const auto wall_before = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu_after = cpu_seconds(pid);
     const auto threads_after = thread_cpu(pid);
+    const long long writes_after = write_calls(pid);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     const std::string clock_after = clock_text();
     const double share = 100.0 * (cpu_after - cpu_before) / wall;
     std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 1%%)\n",
                 share, cpu_after - cpu_before, wall);
+    if (writes_before >= 0 && writes_after >= 0) {
+      std::printf(
+          "  write() calls: %.0f a second (the clock is redrawn a hundred times a second)\n",
+          static_cast<double>(writes_after - writes_before) / wall);
+    }
     // The main thread runs the menu's waiting loop; the others belong to the devices.
     for (const auto& [tid, after] : threads_after) {
       const auto before = threads_before.find(tid);

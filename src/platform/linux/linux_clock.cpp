@@ -48,11 +48,19 @@ timespec to_timespec(Nanos t) {
 tm civil_now(bool utc, long& nanoseconds) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  if (utc) {
-    gmtime_r(&ts.tv_sec, &parts);
-  } else {
-    localtime_r(&ts.tv_sec, &parts);
+  // Broken down once a second: the clock on screen asks a hundred times a second, and the
+  // time zone's rules are looked up at each localtime_r.
+  thread_local time_t second = -1;
+  thread_local bool second_utc = false;
+  thread_local tm parts{};
+  if (ts.tv_sec != second || utc != second_utc) {
+    if (utc) {
+      gmtime_r(&ts.tv_sec, &parts);
+    } else {
+      localtime_r(&ts.tv_sec, &parts);
+    }
+    second = ts.tv_sec;
+    second_utc = utc;
   }
   nanoseconds = ts.tv_nsec;
   return parts;

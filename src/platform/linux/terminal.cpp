@@ -98,6 +98,12 @@ Terminal::Terminal(const Console& console, std::string_view title)
     colours_ = true;
     sixteen_colours_ = COLORS >= 16;
   }
+  // Until the screen has once been left and taken back, ncurses sends its output after every
+  // cursor move, which makes three or four write()s of each refresh of the clock, a hundred
+  // times a second. Left and taken back here, before anything is drawn, a refresh goes out in
+  // one write().
+  ::endwin();
+  ::refresh();
   // Title: save the terminal's own (xterm title stack), then set ours; pastes marked (bracketed
   // paste), so that pasted text is told from typed keys.
   std::string osc = "\x1b[?2004h\x1b[22;0t\x1b]0;";

@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 constexpr Nanos kRise = 2ms;           // a ping's sudden rise
 constexpr Nanos kKeyEdge = 500us;      // the distant keyer's shaped edges
 constexpr int64_t kBlockFrames = 160;  // 10 ms at 16 kHz
+// The noise table: 4 s at 16 kHz, read in runs of 256 samples, each from a random place.
+constexpr size_t kNoiseTable = size_t{1} << 16;
+constexpr size_t kNoiseRun = 256;
 
 double s_of(Nanos t) {
   return std::chrono::duration<double>(t).count();
@@ -35,8 +38,10 @@ Nanos Ping::end() const {
   return start + kRise + plateau + ns_of(s_of(decay) * std::log(100.0));
 }
 
-MeteorAudio::MeteorAudio(MeteorScript script)
-    : script_(std::move(script)), random_(script_.seed), noise_(0.0, script_.noise_rms) {
+MeteorAudio::MeteorAudio(MeteorScript script) : script_(std::move(script)), random_(script_.seed) {
+  std::normal_distribution<double> normal(0.0, script_.noise_rms);
+  noise_.resize(kNoiseTable);
+  for (float& v : noise_) v = static_cast<float>(normal(random_));
   std::uniform_real_distribution<double> pitch(0.96, 1.04);
   tone_hz_ = script_.tone_hz * pitch(random_);
   marks_ = script_.marks;
@@ -103,7 +108,13 @@ void MeteorAudio::render(std::span<float> out) {
     }
     while (first_live_ < pings_.size() && pings_[first_live_].end() < t) ++first_live_;
     const double amplitude = amplitude_from(first_live_, t);
-    double v = noise_(random_);
+    if (noise_left_ == 0) {
+      noise_at_ = static_cast<size_t>(random_() % kNoiseTable);
+      noise_left_ = kNoiseRun;
+    }
+    --noise_left_;
+    double v = noise_[noise_at_];
+    noise_at_ = (noise_at_ + 1) & (kNoiseTable - 1);
     if (amplitude > 0) {
       // The phase runs from sample 0: the distant oscillator never stops.
       v += amplitude * key(t) * std::sin(w * static_cast<double>(n));
