@@ -64,11 +64,13 @@ TEST(PingReader, WakesOnABurstAndReadsItWhenItHasEnded) {
   razdelta(s.station);
   SetClock clock;
   PingReader reader(s.station, clock, nullptr);
-  // Long asleep on a quiet line: a burst that has already ended by the clock wakes the reader
-  // and is read at once.
+  // Long asleep on a quiet line: a burst wakes the reader, which reads it once the clock has
+  // passed its end. The clock moves on only after the last change is delivered, so a slow
+  // delivery is never read half.
   std::this_thread::sleep_for(50ms);
-  clock.set(10s);
+  clock.set(2s);
   deliver_text(s, "CQ F6ABC", 2s);
+  clock.set(10s);
   EXPECT_EQ(panel_when(s.station, 1), std::vector<std::string>{"CQ F6ABC"});
   // A burst still going on by the clock is not read; once the clock has passed its end, the
   // reader's next look reads it.
