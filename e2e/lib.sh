@@ -79,7 +79,7 @@ vela_wait_text() {
   fail "« $text » did not appear on the screen within ${limit} s"
 }
 
-# vela_quit: presses 'q' until the run ends (a press that reaches the transmit cycle only cuts
+# vela_quit: presses q until the run ends (a press that reaches the transmit cycle only cuts
 # it), then prints the exit status as vela_wait_exit does.
 vela_quit() {
   local try i

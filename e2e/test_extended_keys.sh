@@ -66,8 +66,9 @@ for ((i = 0; i < 40; i++)); do
 done
 playing && fail "a plain key did not stop the playback"
 
-vela_keys q
-status=$(vela_wait_exit 10)
+# The key that stopped the playback is discarded with whatever follows it before the menu
+# reads its command, so one q may be lost: vela_quit presses until the run ends.
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 [[ "$(key_downs)" == 0 ]] || fail "something was keyed: $(key_downs) key-downs"
 echo "PASS"

@@ -39,7 +39,8 @@ sleep 0.3
 after=$(ping_rows | wc -l)
 ((after >= before && after >= 1)) || fail "the panel lost its pings after the playback"
 
-vela_keys q
-status=$(vela_wait_exit 10)
+# The key that stopped the playback is discarded with whatever follows it before the menu
+# reads its command, so one q may be lost: vela_quit presses until the run ends.
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 echo "PASS"

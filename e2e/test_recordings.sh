@@ -40,8 +40,9 @@ grep -qx "# source sim" "$text" || fail "no source in $text"
 
 vela_keys x
 vela_wait_text "Vitesse TX" 10
-vela_keys q
-status=$(vela_wait_exit 10)
+# The key that stopped the playback is discarded with whatever follows it before the menu
+# reads its command, so one q may be lost: vela_quit presses until the run ends.
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 grep -q "vela : 1 enregistrement(s) dans $folder" "$E2E_TMP/stderr" ||
   fail "no word of the recording after the run: $(cat "$E2E_TMP/stderr")"

@@ -21,7 +21,8 @@ nbt=$(vela_screen | grep -o 'nbt=[0-9]*' | head -n 1 | cut -d= -f2)
 vela_keys x
 vela_wait_text "Vitesse TX" 10
 
-vela_keys q
-status=$(vela_wait_exit 10)
+# The key that stopped the playback is discarded with whatever follows it before the menu
+# reads its command, so one q may be lost: vela_quit presses until the run ends.
+status=$(vela_quit)
 [[ "$status" == 0 ]] || fail "quit gave status $status"
 echo "PASS"
