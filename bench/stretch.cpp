@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dsp/sound_at_rate.hpp"
 #include "platform/dsp/time_stretcher.hpp"
 #include "support/ping_sound.hpp"
 #include "support/tone_pitch.hpp"
@@ -105,8 +106,9 @@ Figures measure(const testing::Ping& ping, double ratio) {
   return f;
 }
 
-testing::Ping keyed_ping(double hz) {
+testing::Ping keyed_ping(double hz, uint32_t rate = 48000) {
   testing::PingParams p;
+  p.rate = rate;
   p.text = "CQ F6ABC";
   p.tone_hz = hz;
   p.snr_db = 10;
@@ -175,6 +177,34 @@ int main(int argc, char** argv) {
   for (double hz : {600.0, 1000.0, 2000.0}) {
     std::printf(" %.3f %% at %.0f Hz%s", spread_moved_by_dots(keyed_ping(hz), -2), hz,
                 hz < 2000 ? "," : "\n");
+  }
+  // Sound captured at a lower rate, stretched at its own rate or brought to 48 kHz first, as the
+  // playback does.
+  std::printf(
+      "captured at 8 or 16 kHz: marks_err%%, median and worst offset in ms, stretched at\n"
+      "the capture's rate | brought to 48 kHz first\n");
+  for (uint32_t rate : {8000u, 16000u}) {
+    for (double hz : {600.0, 2000.0}) {
+      const testing::Ping low = keyed_ping(hz, rate);
+      testing::Ping high = low;
+      high.samples = platform::sound_at_rate(low.samples, rate, 48000);
+      high.rate = 48000;
+      for (int dee : {5, 12, 20}) {
+        if (dee > top) continue;
+        const Figures a = measure(low, dee), b = measure(high, dee);
+        std::printf("%6u Hz %5.0f Hz dee %2d: %7.3f %6.1f %6.1f | %7.3f %6.1f %6.1f\n", rate, hz,
+                    dee, a.marks_error_pct, a.median_offset_ms, a.worst_offset_ms,
+                    b.marks_error_pct, b.median_offset_ms, b.worst_offset_ms);
+      }
+    }
+  }
+  {
+    // What bringing the longest span to 48 kHz costs when the playback starts.
+    const std::vector<float> span(100 * 8000, 0.1f);
+    const double t0 = cpu_seconds();
+    const std::vector<float> up = platform::sound_at_rate(span, 8000, 48000);
+    std::printf("100 s captured at 8 kHz brought to 48 kHz: %.0f ms of CPU (%zu samples)\n",
+                (cpu_seconds() - t0) * 1e3, up.size());
   }
   // A move through the buffer starts the stretch anew: what one restart costs.
   platform::TimeStretcher stretcher(48000, 5);
