@@ -242,7 +242,7 @@ TEST(SoundPlayback, KeepsTheNewestSlicesOfALongSpan) {
   EXPECT_EQ(son->tranches, kTranchesMax);
   EXPECT_EQ(son->rate, kRateRelecture);
   EXPECT_EQ(son->echantillons.size(), size_t{kTranchesMax} * kRateRelecture / kTranchesParSeconde);
-  // The click at the very end is kept, and levelled: the loudest sample, in the last slice.
+  // The click at the very end is kept: the loudest sample, levelled, lies in the last slice.
   const auto loudest =
       std::max_element(son->echantillons.begin(), son->echantillons.end(),
                        [](float a, float b) { return std::fabs(a) < std::fabs(b); });
