@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 #include <span>
 
+#include "platform/dsp/sound_at_rate.hpp"
 #include "platform/dsp/stretched_blocks.hpp"
 #include "screen/receiver_lines.hpp"
 
@@ -20,6 +22,21 @@ constexpr float kGainMax = 1000.0f;  // 60 dB: enough for a card's quiet input, 
 // The speaker is handed the stretched sound in pieces this long, so a key stops even a slice
 // that dee makes long.
 constexpr uint32_t kPiecesParSeconde = 50;
+
+// The span is cut out of the capture wherever the freeze fell, often inside a mark: faded in
+// and out over 5 ms, its ends are not heard as clicks, and the stretcher does not ring on them
+// (at 48 kHz a tone cut off comes out up to 4 dB louder than itself, past full scale).
+constexpr uint32_t kFonduParSeconde = 200;
+
+void adoucir_bords(std::vector<float>& son, uint32_t rate) {
+  const size_t n = std::min<size_t>(rate / kFonduParSeconde, son.size() / 2);
+  for (size_t k = 0; k < n; ++k) {
+    const auto g = static_cast<float>(
+        0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / static_cast<double>(n)));
+    son[k] *= g;
+    son[son.size() - 1 - k] *= g;
+  }
+}
 
 void niveler(std::vector<float>& son) {
   float crete = 0;
@@ -38,17 +55,22 @@ std::optional<SonGele> son_du_gel(Station& s) {
     std::lock_guard lock(s.gel_verrou);
     gel = s.dernier_gel;
   }
-  SonGele son;
-  son.rate = s.dev.sound->rate();
-  s.dev.sound->copy(gel.debut, gel.fin, son.echantillons);
-  const uint32_t tranche = son.rate / kTranchesParSeconde;
-  if (son.echantillons.empty() || tranche == 0) return std::nullopt;
+  const uint32_t rate = s.dev.sound->rate();
+  std::vector<float> capte;
+  s.dev.sound->copy(gel.debut, gel.fin, capte);
+  const uint32_t tranche = rate / kTranchesParSeconde;
+  if (capte.empty() || tranche == 0) return std::nullopt;
   const size_t garde = size_t{kTranchesMax} * tranche;
-  if (son.echantillons.size() > garde) {
-    son.echantillons.erase(son.echantillons.begin(),
-                           son.echantillons.end() - static_cast<std::ptrdiff_t>(garde));
-  }
-  son.tranches = static_cast<uint16_t>((son.echantillons.size() + tranche - 1) / tranche);
+  const std::span<const float> gardes =
+      std::span<const float>(capte).last(std::min(garde, capte.size()));
+  SonGele son;
+  son.rate = kRateRelecture;
+  son.echantillons = platform::sound_at_rate(gardes, rate, kRateRelecture);
+  if (son.echantillons.empty()) return std::nullopt;
+  const uint32_t tranche_jouee = kRateRelecture / kTranchesParSeconde;
+  son.tranches = static_cast<uint16_t>(std::min<size_t>(
+      kTranchesMax, (son.echantillons.size() + tranche_jouee - 1) / tranche_jouee));
+  adoucir_bords(son.echantillons, son.rate);
   niveler(son.echantillons);
   return son;
 }

@@ -16,15 +16,20 @@ inline constexpr uint32_t kTranchesParSeconde = 100;
 // At most this many slices (the newest), as many as the capture buffer has entries.
 inline constexpr uint16_t kTranchesMax = 10000;
 
+// The sound is stretched and played at the card's rate: Rubber Band's finer engine places the
+// marks more closely at 48 kHz than at 8 or 16 kHz (bench_stretch).
+inline constexpr uint32_t kRateRelecture = 48000;
+
 struct SonGele {
   std::vector<float> echantillons;
-  uint32_t rate = 0;
+  uint32_t rate = 0;      // kRateRelecture
   uint16_t tranches = 0;  // slices of rate / 100 samples, the last one maybe shorter
 };
 
-// The sound the receive line heard over the span of the last freeze, its loudest sample
-// brought to -3 dBFS so that a weak capture is heard as well as a strong one; nullopt when the
-// source keeps no sound (the port's DSR line) or none of that span is kept any more.
+// The sound the receive line heard over the span of the last freeze, at kRateRelecture, its
+// loudest sample brought to -3 dBFS so that a weak capture is heard as well as a strong one;
+// nullopt when the source keeps no sound (the port's DSR line) or none of that span is kept any
+// more.
 std::optional<SonGele> son_du_gel(Station& s);
 
 // Plays the slices from 0 on, each stretched dee times (TimeStretcher's bound above); dee 0

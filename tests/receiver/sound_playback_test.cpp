@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using platform::Nanos;
 using testing::ReceiverStation;
 
+// The source's rate; the playback brings the sound to the card's, kRateRelecture.
 constexpr uint32_t kRate = 8000;
 
 // The received sound of a sound source, holding one stretch of sound for any span asked.
@@ -68,7 +70,7 @@ void gelee(ReceiverStation& s, HeldSound* held, uint16_t dee,
 std::vector<float> played(const ReceiverStation& s) {
   std::vector<float> all;
   for (const auto& block : s.sim.speaker.played_sound()) {
-    EXPECT_EQ(block.rate, kRate);
+    EXPECT_EQ(block.rate, kRateRelecture);
     all.insert(all.end(), block.samples.begin(), block.samples.end());
   }
   return all;
@@ -89,15 +91,16 @@ TEST_P(SoundPlaybackDee, PlaysTheFrozenSpanDeeTimesLongerAtItsPitch) {
   // Past the stretcher's bound the sound is stretched as far as the bound.
   const auto stretched =
       static_cast<uint64_t>(std::min<double>(dee, platform::TimeStretcher::kMaxRatio));
-  ASSERT_EQ(out.size(), 2400u * stretched);
-  EXPECT_NEAR(testing::tone_pitch(out, kRate), 900, 9);
+  // Played at the card's rate: 0.3 s of it, dee times.
+  ASSERT_EQ(out.size(), 14400u * stretched);
+  EXPECT_NEAR(testing::tone_pitch(out, kRateRelecture), 900, 9);
   // Levelled: the quiet capture is brought up to about -3 dBFS.
   float peak = 0;
   for (float v : out) peak = std::max(peak, std::fabs(v));
   EXPECT_NEAR(peak, 0.7, 0.15);
   // Paced by the speaker: the playback lasted as long as the sound it played.
   EXPECT_EQ(s.sim.speaker.playback_steps(),
-            2400u * stretched * platform::kTimerStepsPerSecond / kRate);
+            14400u * stretched * platform::kTimerStepsPerSecond / kRateRelecture);
   EXPECT_TRUE(s.sim.speaker.playback_flips().empty());
   EXPECT_EQ(s.sim.console.row_text(25).substr(0, 13), "nbt=30 cour=0");
 }
@@ -129,7 +132,7 @@ TEST(SoundPlayback, AWaitingKeyStopsItAndStaysWaiting) {
   later.sim.keyboard.type_at(start + 300ms, "x");
   decode(later.station);
   // Stopped within a piece of 20 ms after the key, not at the end of the 1.2 s.
-  const double heard_s = static_cast<double>(played(later).size()) / kRate;
+  const double heard_s = static_cast<double>(played(later).size()) / kRateRelecture;
   EXPECT_GE(heard_s, 0.3);
   EXPECT_LE(heard_s, 0.3 + 0.02 + 1e-9);
   EXPECT_EQ(later.sim.keyboard.waiting(), 1u);
@@ -153,7 +156,7 @@ TEST_P(SoundPlaybackShifts, HeldShiftMovesTenSlicesPerSlicePlayed) {
   s.sim.keyboard.shifts_at(s.sim.clock.now(), GetParam().held);
   s.sim.clock.wait_until(s.sim.clock.now());
   decode(s.station);
-  EXPECT_EQ(played(s).size(), GetParam().slices_played * 80 * 2);
+  EXPECT_EQ(played(s).size(), GetParam().slices_played * 480 * 2);
   const std::string bar = GetParam().bar;
   EXPECT_EQ(s.sim.console.row_text(25).substr(0, bar.size()), bar);
 }
@@ -191,8 +194,8 @@ TEST(SoundPlayback, AMoveRestartsTheStretchAtTheSliceMovedTo) {
       tail.insert(tail.end(), b.samples.begin(), b.samples.end());
     }
   }
-  ASSERT_GT(tail.size(), 8000u * 0.3);
-  EXPECT_NEAR(testing::tone_pitch(tail, kRate), 1400, 14);
+  ASSERT_GT(tail.size(), kRateRelecture * 0.3);
+  EXPECT_NEAR(testing::tone_pitch(tail, kRateRelecture), 1400, 14);
 }
 
 struct FallbackCase {
@@ -237,8 +240,15 @@ TEST(SoundPlayback, KeepsTheNewestSlicesOfALongSpan) {
   const auto son = son_du_gel(s.station);
   ASSERT_TRUE(son.has_value());
   EXPECT_EQ(son->tranches, kTranchesMax);
-  EXPECT_EQ(son->echantillons.size(), size_t{kTranchesMax} * kRate / kTranchesParSeconde);
-  EXPECT_NEAR(son->echantillons.back(), 0.7f, 1e-6f);
+  EXPECT_EQ(son->rate, kRateRelecture);
+  EXPECT_EQ(son->echantillons.size(), size_t{kTranchesMax} * kRateRelecture / kTranchesParSeconde);
+  // The click at the very end is kept: the loudest sample, levelled, lies in the last slice.
+  const auto loudest =
+      std::max_element(son->echantillons.begin(), son->echantillons.end(),
+                       [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+  EXPECT_NEAR(std::fabs(*loudest), 0.7f, 1e-6f);
+  EXPECT_GE(loudest - son->echantillons.begin(),
+            std::ssize(son->echantillons) - kRateRelecture / kTranchesParSeconde);
 }
 
 }  // namespace

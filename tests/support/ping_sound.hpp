@@ -170,6 +170,24 @@ inline Ping make_ping(const PingParams& p) {
   return out;
 }
 
+// Each mark of the ping with half the gaps around it (three dots before the first and after the
+// last), in samples, every time multiplied by `ratio`: where each mark is heard in the sound
+// stretched that many times.
+inline std::vector<std::pair<size_t, size_t>> mark_stretches(const Ping& ping, double ratio = 1) {
+  std::vector<std::pair<size_t, size_t>> out;
+  if (ping.marks.empty()) return out;
+  std::vector<double> cuts;
+  const auto& m = ping.marks;
+  cuts.push_back(to_s(m.front().start) - 3 * ping.dot_s);
+  for (size_t i = 1; i < m.size(); ++i) cuts.push_back((to_s(m[i - 1].end) + to_s(m[i].start)) / 2);
+  cuts.push_back(to_s(m.back().end) + 3 * ping.dot_s);
+  const auto at = [&](double s) {
+    return static_cast<size_t>(std::max(0.0, s) * ping.rate * ratio);
+  };
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) out.emplace_back(at(cuts[i]), at(cuts[i + 1]));
+  return out;
+}
+
 // The characters sent entirely between `from_s` and `to_s`, with a blank where a word gap
 // comes before one: what a decoder can be asked to read from that stretch.
 inline std::string text_within(const Ping& ping, double from_s, double to_s) {

@@ -17,8 +17,8 @@ namespace vela::platform {
 class TimeStretcher {
  public:
   // The largest ratio the stretcher is asked for; a larger one is taken as this. The range
-  // measured by bench_stretch (pitch within 0.35 %, length within 1.5 % of ratio times), and
-  // already slower than an ear needs to copy a ping sent at 1000 letters a minute.
+  // measured by bench_stretch (pitch within 0.35 %, the marks ratio times as far apart within
+  // 0.5 %), and already slower than an ear needs to copy a ping sent at 1000 letters a minute.
   static constexpr double kMaxRatio = 20.0;
 
   // Mono sound at `rate` samples a second, made `ratio` times longer (1 to kMaxRatio).

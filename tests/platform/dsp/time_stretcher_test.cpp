@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace vela::platform {
 namespace {
 
-std::vector<float> keyed_tone(uint32_t rate, double hz, uint32_t seed = 1) {
+testing::Ping keyed_ping(uint32_t rate, double hz, uint32_t seed = 1) {
   testing::PingParams p;
   p.text = "CQ F6";
   p.tone_hz = hz;
@@ -23,7 +24,11 @@ std::vector<float> keyed_tone(uint32_t rate, double hz, uint32_t seed = 1) {
   p.edge_s = 0.001;
   p.lead_s = 0.1;
   p.seed = seed;
-  return testing::make_ping(p).samples;
+  return testing::make_ping(p);
+}
+
+std::vector<float> keyed_tone(uint32_t rate, double hz, uint32_t seed = 1) {
+  return keyed_ping(rate, hz, seed).samples;
 }
 
 // Fed in 10 ms blocks, the last one marked, as the playback feeds it.
@@ -49,7 +54,8 @@ class TimeStretcherCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TimeStretcherCase, KeepsThePitchAndMakesTheSoundRatioTimesLonger) {
   const Case c = GetParam();
-  const std::vector<float> in = keyed_tone(c.rate, c.tone_hz);
+  const testing::Ping ping = keyed_ping(c.rate, c.tone_hz);
+  const std::vector<float>& in = ping.samples;
   TimeStretcher s(c.rate, c.ratio);
   const std::vector<float> out = stretch(s, in);
 
@@ -62,12 +68,27 @@ TEST_P(TimeStretcherCase, KeepsThePitchAndMakesTheSoundRatioTimesLonger) {
   const double spread_in = testing::tone_spread_s(in, c.rate, pitch_in, 0.002);
   const double spread_out = testing::tone_spread_s(out, c.rate, pitch_in, 0.002 * c.ratio);
   EXPECT_NEAR(spread_out / spread_in, c.ratio, c.ratio * 0.025);
+  // Each mark is heard at ratio times its place: the marks' centres ratio times farther apart,
+  // and most of them less than half a stretched dot from their place (more, and a dot's gap
+  // would seem to close), give or take the smear of the stretcher's window on each edge.
+  const auto in_marks =
+      testing::marks_heard(in, c.rate, pitch_in, 0.002, testing::mark_stretches(ping));
+  const auto out_marks = testing::marks_heard(out, c.rate, pitch_in, 0.002 * c.ratio,
+                                              testing::mark_stretches(ping, c.ratio));
+  EXPECT_NEAR(testing::centres_slope(in_marks, out_marks), c.ratio, c.ratio * 0.01);
+  std::vector<double> offsets;
+  for (size_t i = 0; i < in_marks.size(); ++i) {
+    offsets.push_back(std::fabs(out_marks[i].centre - in_marks[i].centre * c.ratio));
+  }
+  std::nth_element(offsets.begin(), offsets.begin() + std::ssize(offsets) / 2, offsets.end());
+  EXPECT_LT(offsets[offsets.size() / 2], 0.5 * ping.dot_s * c.rate * c.ratio);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, TimeStretcherCase,
                          ::testing::Values(Case{48000, 1000, 1}, Case{48000, 600, 2},
                                            Case{48000, 1500, 5}, Case{8000, 2000, 12},
-                                           Case{16000, 800, 20}));
+                                           Case{16000, 800, 20}, Case{48000, 600, 12},
+                                           Case{48000, 600, 20}));
 
 TEST(TimeStretcher, TakesARatioAboveItsBoundAsTheBound) {
   TimeStretcher s(8000, 50);
