@@ -17,10 +17,13 @@ constexpr std::chrono::milliseconds kMarge{2};
 }  // namespace
 
 PingReader::PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log,
-                       Recorder* recorder)
-    : station_(station), clock_(clock), log_(std::move(log)), recorder_(recorder), thread_([this] {
-        run();
-      }) {}
+                       platform::Nanos lag, Recorder* recorder)
+    : station_(station),
+      clock_(clock),
+      log_(std::move(log)),
+      lag_(lag),
+      recorder_(recorder),
+      thread_([this] { run(); }) {}
 
 PingReader::~PingReader() {
   {
@@ -50,7 +53,8 @@ void PingReader::run() {
       if (stop_) return;
     }
     const auto stamp = platform::linux_dev::utc_now();
-    const std::vector<SalveLue> lues = lecture_.suivre(station_, clock_.now(), stamp.time);
+    // Every change heard up to `lag_` ago has been delivered: the bursts are read up to there.
+    const std::vector<SalveLue> lues = lecture_.suivre(station_, clock_.now() - lag_, stamp.time);
     if (!lues.empty() && log_) {
       // The pings just read belong to the span of the capture armed now.
       std::string recording;
@@ -71,7 +75,7 @@ void PingReader::run() {
       // are taken then), so that its text shows just after its end without a wake-up per
       // change.
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, *fin - clock_.now() + kMarge, [this] { return stop_; });
+      wake_.wait_for(lock, *fin + lag_ - clock_.now() + kMarge, [this] { return stop_; });
     } else {
       // Nothing open: asleep until the next change.
       reveil.wait(vu, std::memory_order_acquire);

@@ -21,9 +21,11 @@ namespace vela::app {
 class PingReader {
  public:
   // `log` may be null (no log could be opened), and `recorder` (nothing recorded): it names the
-  // recording a ping is saved in, for the log.
+  // recording a ping is saved in, for the log. `lag`: how long after a change the receive line
+  // may deliver it (the audio path's blocks and comparator); a burst counts as ended only once
+  // its end is that far behind the clock, so that its last changes are never left out.
   PingReader(Station& station, platform::Clock& clock, std::unique_ptr<PingLog> log,
-             Recorder* recorder = nullptr);
+             platform::Nanos lag, Recorder* recorder = nullptr);
   // Stops and joins the thread; call before the station or the receive line go away.
   ~PingReader();
   PingReader(const PingReader&) = delete;
@@ -38,6 +40,7 @@ class PingReader {
   Station& station_;
   platform::Clock& clock_;
   std::unique_ptr<PingLog> log_;
+  platform::Nanos lag_;
   Recorder* recorder_;
   LecturePings lecture_;
   std::mutex mutex_;

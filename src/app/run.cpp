@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +54,10 @@ namespace vela::app {
 namespace {
 
 namespace linux_dev = platform::linux_dev;
+
+// What the live echo allows, past the audio path's own lag, for the thread that delivers the
+// changes to be scheduled late.
+constexpr platform::Nanos kEchoSchedulingMargin = std::chrono::milliseconds{3};
 
 constexpr const char* kClockDoubtful = "l'horloge du système est douteuse";
 constexpr const char* kClockAdvice =
@@ -253,6 +258,13 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
   // The sound behind the line, kept for the recordings and the playback; none for DSR.
   platform::ReceivedSound* sound = audio_rx ? &audio_rx->sound() : nullptr;
   const std::string source = source_name(options, audio_rx != nullptr);
+  // The live echo renders far enough behind the clock for a change to have come through the
+  // audio path by then: the simulated station hands its sound over in 20 ms blocks.
+  linux_dev::SpeakerTiming speaker_timing;
+  // DSR changes are stamped as they are delivered.
+  const platform::Nanos rx_lag = audio_rx ? audio_rx->lag() : platform::Nanos{0};
+  speaker_timing.render_delay =
+      std::max(speaker_timing.render_delay, rx_lag + kEchoSchedulingMargin);
   if (audio_rx) {
     rx = std::move(audio_rx);
   } else {
@@ -260,7 +272,7 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
     dsr = line.get();
     rx = std::move(line);
   }
-  linux_dev::AlsaSpeaker speaker(clock, options.speaker);
+  linux_dev::AlsaSpeaker speaker(clock, options.speaker, speaker_timing);
   linux_dev::ProcessShell shell(terminal);
   Station station(
       platform::Devices{console, keyboard, input, watchdog, *rx, speaker, clock, shell, sound});
@@ -278,7 +290,7 @@ int run_on_devices(const Options& options, bool simulated, std::string& message,
     recorder.emplace(station, clock, options.recording, recordings, source);
   }
   std::optional<PingReader> reader;
-  reader.emplace(station, clock, std::move(log), recorder ? &*recorder : nullptr);
+  reader.emplace(station, clock, std::move(log), rx_lag, recorder ? &*recorder : nullptr);
   const int status = run_station(station, &message);
   if (!reader->status().empty()) notes.push_back(reader->status());
   reader.reset();

@@ -19,6 +19,9 @@ class AudioSource {
   // samples. False at the end of the source, after a failure (status() says which), or after
   // stop().
   virtual bool read(std::vector<float>& samples, Nanos& first_sample_time) = 0;
+  // How much sound a block holds: a sample is handed over at most this long after it was heard
+  // (for a source paced on the clock), which is what the live echo must wait for.
+  virtual Nanos block_length() const = 0;
   // Makes a waiting or later read() return false; callable from any thread.
   virtual void stop() = 0;
   // One sentence for the operator when the source ended or failed; empty while all is well.

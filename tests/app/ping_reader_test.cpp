@@ -63,7 +63,7 @@ TEST(PingReader, WakesOnABurstAndReadsItWhenItHasEnded) {
   testing::ReceiverStation s;
   razdelta(s.station);
   SetClock clock;
-  PingReader reader(s.station, clock, nullptr);
+  PingReader reader(s.station, clock, nullptr, Nanos{0});
   // Long asleep on a quiet line: a burst wakes the reader, which reads it once the clock has
   // passed its end. The clock moves on only after the last change is delivered, so a slow
   // delivery is never read half.
@@ -79,6 +79,23 @@ TEST(PingReader, WakesOnABurstAndReadsItWhenItHasEnded) {
   EXPECT_EQ(panel_when(s.station, 0).size(), 1u);
   clock.set(12s);
   EXPECT_EQ(panel_when(s.station, 2), (std::vector<std::string>{"CQ F6ABC", "QQ1QQ"}));
+}
+
+// A line that delivers its changes up to 30 ms late: a burst is read only once its end is 70 ms
+// plus that lag behind the clock, never while a change of it may still be on its way.
+TEST(PingReader, WaitsForTheLinesLagBeforeReadingABurst) {
+  testing::ReceiverStation s;
+  razdelta(s.station);
+  SetClock clock;
+  PingReader reader(s.station, clock, nullptr, 30ms);
+  clock.set(2s);
+  deliver_text(s, "CQ F6ABC", 2s);
+  const Nanos end = 2s + morse_marks("CQ F6ABC", 6ms).back().end;
+  clock.set(end + kFinDeSalve + 10ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(panel_when(s.station, 0).empty());
+  clock.set(end + kFinDeSalve + 31ms);
+  EXPECT_EQ(panel_when(s.station, 1), std::vector<std::string>{"CQ F6ABC"});
 }
 
 }  // namespace

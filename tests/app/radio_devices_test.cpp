@@ -110,6 +110,7 @@ class FailingSource : public platform::AudioSource {
     first_sample_time = Nanos{0};
     return true;
   }
+  Nanos block_length() const override { return std::chrono::milliseconds{10}; }
   void stop() override {}
   std::string status() const override { return done_ ? "carte son perdue" : ""; }
 

@@ -320,6 +320,7 @@ class FirstSeconds : public platform::AudioSource {
     left_ -= static_cast<int64_t>(samples.size());
     return true;
   }
+  Nanos block_length() const override { return sky_.block_length(); }
   void stop() override { sky_.stop(); }
   std::string status() const override { return {}; }
 

@@ -20,7 +20,8 @@ AudioLineFeed::AudioLineFeed(std::unique_ptr<AudioSource> source, Deliver delive
     : source_(std::move(source)),
       deliver_(std::move(deliver)),
       settings_(std::move(settings)),
-      sound_(source_->rate()) {
+      sound_(source_->rate()),
+      lag_(source_->block_length() + Comparator(source_->rate(), settings_).latency()) {
   if (!deferred) start();
 }
 

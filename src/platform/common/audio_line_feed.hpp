@@ -45,6 +45,9 @@ class AudioLineFeed {
   std::string status() const { return source_->status(); }
   // The sound compared lately, at the source's rate.
   ReceivedSound& sound() { return sound_; }
+  // How long after a change it is delivered at most, scheduling aside: a block of the source,
+  // then the comparator's look past the change.
+  Nanos lag() const { return lag_; }
 
  private:
   void run(ComparatorSettings settings);
@@ -53,6 +56,7 @@ class AudioLineFeed {
   Deliver deliver_;
   ComparatorSettings settings_;
   SoundHistory sound_;
+  Nanos lag_;
   // Guards the start: thread_ is set once, under it, and never again once started_ is.
   std::mutex start_mutex_;
   bool started_ = false, closing_ = false;

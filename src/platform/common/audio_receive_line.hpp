@@ -41,6 +41,8 @@ class AudioReceiveLine : public LineDispatch {
     if (!feed_.ended()) return nullptr;
     return recording_ ? "fin du fichier" : "son interrompu";
   }
+  // How long after a change it is delivered at most (see AudioLineFeed::lag).
+  Nanos lag() const { return feed_.lag(); }
   // The sound behind the line, for saving or playing back what a capture covered.
   ReceivedSound& sound() { return feed_.sound(); }
 

@@ -1,11 +1,12 @@
-// Paces a source thread on the station's clock: waits until a deadline in short sleeps that a
-// stop from another thread cuts short. Precision is not needed: the samples carry their times.
+// Paces a source thread on the station's clock: sleeps until a deadline, one sleep per block in
+// the usual case, and sees a stop from another thread at the latest one slice later. Precision
+// is not needed: the samples carry their times.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 #include "platform/clock.hpp"
 
@@ -13,36 +14,29 @@ namespace vela::platform {
 
 class RealTimePacer {
  public:
+  // The longest sleep: how late a stop may be seen.
+  static constexpr Nanos kSlice = std::chrono::milliseconds{50};
+
   explicit RealTimePacer(Clock& clock) : clock_(clock) {}
 
   Nanos now() { return clock_.now(); }
-  // Returns true at `deadline`, false as soon as stop() was called.
+  // Returns true at `deadline` (or just after), false once stop() was called. A plain sleep,
+  // not a wait on a condition variable: a wake-up costs one system call instead of three, and
+  // the source wakes up many times a second.
   bool wait_until(Nanos deadline) {
-    std::unique_lock lock(mutex_);
     for (;;) {
-      if (stopped_) return false;
+      if (stopped_.load(std::memory_order_acquire)) return false;
       const Nanos left = deadline - clock_.now();
       if (left <= Nanos{0}) return true;
-      wake_.wait_for(lock, std::min<Nanos>(left, std::chrono::milliseconds{50}));
+      std::this_thread::sleep_for(std::min(left, kSlice));
     }
   }
-  void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    wake_.notify_all();
-  }
-  bool stopped() {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-  }
+  void stop() { stopped_.store(true, std::memory_order_release); }
+  bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
  private:
   Clock& clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace vela::platform

@@ -33,6 +33,9 @@ class AlsaCaptureSource : public AudioSource {
   AlsaCaptureSource& operator=(const AlsaCaptureSource&) = delete;
 
   uint32_t rate() const override { return rate_; }
+  Nanos block_length() const override {
+    return Nanos{int64_t{period_} * 1'000'000'000 / static_cast<int64_t>(rate_)};
+  }
   bool read(std::vector<float>& samples, Nanos& first_sample_time) override;
   void stop() override { stopped_ = true; }
   std::string status() const override;

@@ -148,6 +148,10 @@ bool SoundFileSource::read(std::vector<float>& samples, Nanos& first_sample_time
   return !pacer_ || pacer_->wait_until(at(position_));
 }
 
+Nanos SoundFileSource::block_length() const {
+  return Nanos{kBlockFrames * 1'000'000'000 / static_cast<int64_t>(file_rate_)};
+}
+
 bool SoundFileSource::read_ahead(std::vector<float>& samples) {
   return !stopped_ && next_block(samples);
 }

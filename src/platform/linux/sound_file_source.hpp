@@ -47,6 +47,7 @@ class SoundFileSource : public AudioSource {
 
   // The rate of the samples handed over (the file's, or the one it is resampled to).
   uint32_t rate() const override { return rate_; }
+  Nanos block_length() const override;
   bool read(std::vector<float>& samples, Nanos& first_sample_time) override;
   void stop() override;
   std::string status() const override;

@@ -1,12 +1,14 @@
-// Terminal key reading: poll() on standard input and the signal wake-up pipe, a decoded key
+// Terminal key reading: ppoll() on standard input and the signal wake-up pipe, a decoded key
 // queue, and the shift state from the Linux console or from arrows.
 #include "platform/linux/terminal_keyboard.hpp"
 
 #include <linux/tiocl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/signals.hpp"
@@ -37,6 +39,12 @@ TerminalKeyboard::TerminalKeyboard(std::function<void()> paint, int in_fd)
 
 Nanos TerminalKeyboard::now() {
   return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+Nanos TerminalKeyboard::to_next_hundredth() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return kHundredth - Nanos{ts.tv_nsec % kHundredth.count()} + kPastHundredth;
 }
 
 void TerminalKeyboard::take_decoded(Nanos at) {
@@ -96,20 +104,23 @@ void TerminalKeyboard::drop_rest_of_paste() {
   }
 }
 
-void TerminalKeyboard::pump(int timeout_ms) {
+void TerminalKeyboard::pump(Nanos timeout) {
   waited_ = false;
   throw_if_stop_requested();
   if (decoder_.escape_pending()) {
     // Bound the wait so that a lone Escape is seen as a key in time.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(last_byte_ + kEscapeWait - now())
-            .count();
-    const int bound = left < 0 ? 0 : static_cast<int>(left) + 1;
-    if (timeout_ms < 0 || timeout_ms > bound) timeout_ms = bound;
+    const Nanos bound = std::max(Nanos{0}, last_byte_ + kEscapeWait - now());
+    if (timeout < Nanos{0} || timeout > bound) timeout = bound;
   }
   if (!end_of_input_) {
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
-    const int ready = ::poll(fds, wake_fd() >= 0 ? 2 : 1, timeout_ms);
+    // ppoll, not poll: a wait to the nanosecond, so that the waiting loops wake just past the
+    // clock's next hundredth, not up to a millisecond later.
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(timeout.count() / 1'000'000'000);
+    wait.tv_nsec = static_cast<long>(timeout.count() % 1'000'000'000);
+    const int ready =
+        ::ppoll(fds, wake_fd() >= 0 ? 2 : 1, timeout < Nanos{0} ? nullptr : &wait, nullptr);
     if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buffer[256];
@@ -142,14 +153,14 @@ bool TerminalKeyboard::kbhit() {
   // is not repeated: a key arriving in between wakes the next wait at once, and a second poll
   // a few microseconds after the first was a third of what the menu's waiting loop cost.
   const bool just_waited = waited_ && now() - last_pump_ < kPumpGap;
-  if (!just_waited) pump(0);
+  if (!just_waited) pump(Nanos{0});
   return !queue_.empty();
 }
 
 int TerminalKeyboard::getch() {
   paint_();
   while (queue_.empty()) {
-    pump(-1);
+    pump(Nanos{-1});
     paint_();  // a resize or a sequence flush woke the wait: keep the screen current
   }
   const int code = queue_.front();
@@ -160,13 +171,13 @@ int TerminalKeyboard::getch() {
 void TerminalKeyboard::idle() {
   paint_();
   if (queue_.empty()) {
-    pump(kIdleMillis);
+    pump(to_next_hundredth());
     waited_ = true;
   }
 }
 
 Shifts TerminalKeyboard::shifts() {
-  pump(0);  // the arrows that stand for shifts may be waiting unread
+  pump(Nanos{0});  // the arrows that stand for shifts may be waiting unread
   Shifts held = arrows_.held(now());
   if (linux_console_) {
     const int state = console_shift_state(in_fd_);

@@ -18,8 +18,10 @@ class TerminalKeyboard : public Keyboard {
   // How long a lone Escape byte waits for the rest of a sequence before it counts as the
   // Escape key.
   static constexpr Nanos kEscapeWait = std::chrono::milliseconds{50};
-  // The pacing of one idle() pass.
-  static constexpr int kIdleMillis = 10;
+  // One idle() pass ends at the system clock's next hundredth of a second (the unit of the
+  // clock on screen), this much past it so that the time read then shows the new hundredth.
+  static constexpr Nanos kHundredth = std::chrono::milliseconds{10};
+  static constexpr Nanos kPastHundredth = std::chrono::microseconds{50};
   // Right after an idle() wait, kbhit() reads the terminal again only this long after it.
   static constexpr Nanos kPumpGap = std::chrono::microseconds{500};
 
@@ -38,14 +40,16 @@ class TerminalKeyboard : public Keyboard {
   void line_wanted(bool wanted) override;
 
  private:
-  // Reads what is pending, waiting at most timeout_ms for something to arrive (-1: until
+  // Reads what is pending, waiting at most `timeout` for something to arrive (negative: until
   // something does). Throws StationExit on a stop request, and at the end of input when no
   // key is left in the queue.
-  void pump(int timeout_ms);
+  void pump(Nanos timeout);
   void take_decoded(Nanos now);
   // Reads and drops the rest of a paste; never throws (called when a prompt closes).
   void drop_rest_of_paste();
   static Nanos now();
+  // From now to just past the system clock's next hundredth of a second.
+  static Nanos to_next_hundredth();
 
   std::function<void()> paint_;
   int in_fd_;

@@ -12,9 +12,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Nanos kRise = 2ms;           // a ping's sudden rise
-constexpr Nanos kKeyEdge = 500us;      // the distant keyer's shaped edges
-constexpr int64_t kBlockFrames = 160;  // 10 ms at 16 kHz
+constexpr Nanos kRise = 2ms;       // a ping's sudden rise
+constexpr Nanos kKeyEdge = 500us;  // the distant keyer's shaped edges
+// 20 ms at 16 kHz: 50 wake-ups a second of the thread that paces and compares the sound,
+// which is most of what the station costs while it waits at a menu.
+constexpr int64_t kBlockFrames = 320;
 // The noise table: 4 s at 16 kHz, read in runs of 256 samples, each from a random place.
 constexpr size_t kNoiseTable = size_t{1} << 16;
 constexpr size_t kNoiseRun = 256;
@@ -141,6 +143,10 @@ bool SimMeteorStation::read(std::vector<float>& samples, Nanos& first_sample_tim
   first_sample_time = at(position_);
   position_ += kBlockFrames;
   return !pacer_ || pacer_->wait_until(at(position_));
+}
+
+Nanos SimMeteorStation::block_length() const {
+  return Nanos{kBlockFrames * 1'000'000'000 / static_cast<int64_t>(audio_.rate())};
 }
 
 void SimMeteorStation::stop() {

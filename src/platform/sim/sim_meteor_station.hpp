@@ -86,6 +86,7 @@ class SimMeteorStation : public AudioSource {
   SimMeteorStation(Clock* clock, MeteorScript script = {});
   uint32_t rate() const override { return audio_.rate(); }
   bool read(std::vector<float>& samples, Nanos& first_sample_time) override;
+  Nanos block_length() const override;
   void stop() override;
   std::string status() const override { return {}; }
   const MeteorAudio& audio() const { return audio_; }

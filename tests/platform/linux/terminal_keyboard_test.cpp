@@ -4,9 +4,11 @@
 #include "platform/linux/terminal_keyboard.hpp"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/linux/stop_request.hpp"
@@ -59,6 +61,21 @@ TEST_F(TerminalKeyboardTest, AKeyTypedJustAfterAWaitIsTakenByTheNextPass) {
   kb_.idle();
   EXPECT_TRUE(kb_.kbhit());
   EXPECT_EQ(kb_.getch(), 'a');
+}
+
+// A waiting loop's pass ends once the system clock has reached its next hundredth of a second:
+// the clock drawn after it always shows a new one.
+TEST_F(TerminalKeyboardTest, AnIdlePassEndsInALaterHundredth) {
+  const auto hundredth = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 100 + ts.tv_nsec / 10'000'000;
+  };
+  for (int pass = 0; pass < 20; ++pass) {
+    const int64_t before = hundredth();
+    kb_.idle();
+    EXPECT_GT(hundredth(), before);
+  }
 }
 
 TEST_F(TerminalKeyboardTest, FunctionKeyIsZeroThenScanCode) {

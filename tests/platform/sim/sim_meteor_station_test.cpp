@@ -129,6 +129,9 @@ TEST(SimMeteorStation, SourceBlocksFollowTheSampleCount) {
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(station.read(block, first));
     EXPECT_EQ(first, Nanos{frames * 1'000'000'000 / station.rate()});
+    // The block length it states (what the live echo waits for) is that of its blocks.
+    EXPECT_EQ(station.block_length(),
+              Nanos{static_cast<int64_t>(block.size()) * 1'000'000'000 / station.rate()});
     frames += static_cast<int64_t>(block.size());
   }
   station.stop();
