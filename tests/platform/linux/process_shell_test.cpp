@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -155,13 +157,18 @@ TEST_F(ProcessShellTest, CommandsRunAtNormalPriorityWhenTheKeyingHasRealTime) {
     GTEST_SKIP() << "no real-time priority for this process";
   }
   // Field 41 of /proc/PID/stat is the scheduling policy (0: SCHED_OTHER, 1: SCHED_FIFO), and
-  // field 18 the priority as the kernel counts it (20 for nice 0 at SCHED_OTHER).
+  // field 18 the priority as the kernel counts it (20 + nice at SCHED_OTHER). The commands keep
+  // the nice value the station was started with (a test run under nice included).
+  errno = 0;
+  const int nice_value = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  const std::string normal_line = std::to_string(20 + nice_value) + " 0\nFIN";
   press("xx");
   shell_.system("cut -d' ' -f18,41 /proc/$$/stat", "FIN");
   shell_.run({"sh", "-c", "cut -d' ' -f18,41 /proc/$$/stat"}, "FIN");
   sched_param normal{};
   ASSERT_EQ(::sched_setscheduler(0, SCHED_OTHER, &normal), 0);
-  EXPECT_EQ(output(), "20 0\nFIN20 0\nFIN");
+  EXPECT_EQ(output(), normal_line + normal_line);
 }
 
 TEST_F(ProcessShellTest, AnEmptyPathFindsTheSystemsProgramsNeverTheCurrentFolders) {
