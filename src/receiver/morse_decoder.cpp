@@ -93,6 +93,14 @@ struct SoundView {
   size_t begin = 0, end = 0;  // the part of the baseband where the bursts are
 };
 
+// The lines of the keying's rhythm each smoothing offers, and how many of the strongest over all
+// of them are tried as grids.
+constexpr size_t kLinesPerSmoothing = 2;
+constexpr size_t kLinesTried = 3;
+// The smoothing whose amplitude such a grid takes, in dots: long enough that the noise hardly
+// lifts the amplitude's peaks, short enough that a dot still reaches its full height.
+constexpr double kRhythmSmoothing = 0.7;
+
 struct Candidate {
   Grid grid;
   std::vector<float> amplitude;  // the followed mark amplitude, per baseband sample
@@ -100,11 +108,21 @@ struct Candidate {
   double score = INFINITY;
 };
 
+// What a smoothing tells besides a grid: the amplitude it follows and the lines of the keying's
+// rhythm in its envelope.
+struct Smoothing {
+  double len = 0;
+  std::vector<float> amplitude;
+  std::vector<decoder::KeyingLine> lines;
+};
+
 // Marks from the envelope smoothed over `len` samples: above half the amplitude followed around
 // them (a window of a few characters, so fades and flutter are followed) and clearly above the
-// noise; a little hysteresis against chatter.
+// noise; a little hysteresis against chatter. `seen` takes the smoothing's amplitude and rhythm
+// lines, even where no grid fits its marks.
+
 std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
-                                       const DecoderSettings& settings) {
+                                       const DecoderSettings& settings, Smoothing& seen) {
   // The dots this smoothing suits: from about 1.4 to 8 times its length.
   const double fe = v.bb.rate;
   const double smoothing_s = static_cast<double>(len) / fe;
@@ -128,6 +146,10 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   // For the evidence, a wider window (five dots either side) that bridges word gaps.
   c.amplitude = sliding_max(env, 4 * w);
   c.smoothing = static_cast<double>(len);
+  seen.len = c.smoothing;
+  seen.amplitude = c.amplitude;
+  seen.lines = decoder::keying_lines(env, v.begin, v.end, (len + 1) / 2, min_dot * fe, max_dot * fe,
+                                     kLinesPerSmoothing);
   const double noise_env = std::sqrt(v.noise / static_cast<double>(len));
   std::vector<Run> marks;
   bool on = false;
@@ -504,6 +526,52 @@ DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   return out;
 }
 
+// Grids on the strongest lines of the keying's rhythm, where no grid fitted to the marks is near:
+// in noise the marks break up and merge, and no fit to them finds the dot, while the rhythm of
+// all their edges together still shows it. A line may be at twice the keying's rate (the dot's
+// multiples have lines too), so the grid of twice its dot is tried as well. Each takes the extent
+// and pauses of `like` (the readings of grids over the same stretch compare fairly) and the
+// amplitude the smoothing suited to its dot follows.
+void add_rhythm_candidates(std::vector<Candidate>& candidates,
+                           const std::vector<Smoothing>& smoothings, const Grid& like,
+                           const Prefix& prefix, double fe, const DecoderSettings& settings) {
+  if (smoothings.empty()) return;
+  struct Guess {
+    double dot, strength;
+  };
+  std::vector<Guess> guesses;
+  for (const Smoothing& s : smoothings) {
+    for (const decoder::KeyingLine& l : s.lines) guesses.push_back({l.dot / fe, l.strength});
+  }
+  std::sort(guesses.begin(), guesses.end(),
+            [](const Guess& a, const Guess& b) { return a.strength > b.strength; });
+  if (guesses.size() > kLinesTried) guesses.resize(kLinesTried);
+  for (const Guess& guess : guesses) {
+    for (double dot : {guess.dot, 2 * guess.dot}) {
+      if (dot < dot_of(settings.max_lpm) || dot > dot_of(settings.min_lpm)) continue;
+      const auto distance = [&](const Candidate& c) {
+        return std::abs(std::log(c.grid.dot_s / dot));
+      };
+      if (std::any_of(candidates.begin(), candidates.end(),
+                      [&](const Candidate& c) { return distance(c) < 0.03; })) {
+        continue;
+      }
+      Grid g = like;
+      g.dot_s = dot;
+      auto aligned = aligned_grid(g, prefix, fe);
+      if (!aligned) continue;
+      const Smoothing& s = *std::min_element(
+          smoothings.begin(), smoothings.end(), [&](const Smoothing& a, const Smoothing& b) {
+            const auto off = [&](const Smoothing& x) {
+              return std::abs(std::log(x.len / (kRhythmSmoothing * dot * fe)));
+            };
+            return off(a) < off(b);
+          });
+      candidates.push_back({std::move(*aligned), s.amplitude, s.len, INFINITY});
+    }
+  }
+}
+
 }  // namespace
 
 DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
@@ -543,8 +611,11 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   // distinct grid found is read once; the reading that explains most of the evidence wins (a
   // grid too slow leaves slots half full, one too fast breaks the dashes out of the table).
   std::vector<Candidate> candidates;
+  std::vector<Smoothing> smoothings;
   for (double len = 2; len * 8 < static_cast<double>(v.end - v.begin); len *= 1.5) {
-    auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings);
+    Smoothing seen;
+    auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings, seen);
+    if (!seen.amplitude.empty()) smoothings.push_back(std::move(seen));
     if (!c) continue;
     auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& o) {
       return std::abs(o.grid.dot_s / c->grid.dot_s - 1.0) < 0.02;
@@ -577,6 +648,12 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   std::vector<std::pair<double, size_t>> ranked;
   for (size_t i = 0; i < candidates.size(); ++i) ranked.emplace_back(gain_of(candidates[i]), i);
   if (ranked.empty()) return {};
+  const size_t fitted = candidates.size();
+  const Grid like = candidates[std::max_element(ranked.begin(), ranked.end())->second].grid;
+  add_rhythm_candidates(candidates, smoothings, like, prefix, fe, settings);
+  for (size_t i = fitted; i < candidates.size(); ++i) {
+    ranked.emplace_back(gain_of(candidates[i]), i);
+  }
   std::sort(ranked.begin(), ranked.end(), std::greater<>());
   const Candidate* best = &candidates[ranked.front().second];
   double best_gain = ranked.front().first;
