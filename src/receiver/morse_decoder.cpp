@@ -397,12 +397,17 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
 // up to `last`: the squared energy of each slot over its length cubed, summed. A slot wholly
 // inside a mark gives its share of the mark's energy in full; one that straddles an edge loses
 // the fourth power of the part it holds, so the sum peaks where the slot edges meet the marks'.
-double alignment(const Prefix& prefix, double first, double dot, double last) {
+// The noise's share of each term is taken out (`noise` per sample): left in, it grows as the
+// slots shrink and draws the dot short of the keying's.
+double alignment(const Prefix& prefix, double first, double dot, double last, double noise) {
   double sum = 0;
   const double n3 = dot * dot * dot;
+  const double slot_noise = dot * noise;
   for (double a = first; a + dot <= last; a += dot) {
     const double p = std::norm(prefix.sum(a, a + dot));
-    sum += p * p / n3;
+    // |S|^4 - 4 N |S|^2 + 2 N^2 has the expectation of the keying's own |A|^4 for a sum S = A
+    // plus complex noise of power N.
+    sum += (p * p - 4 * slot_noise * p + 2 * slot_noise * slot_noise) / n3;
   }
   return sum;
 }
@@ -441,7 +446,7 @@ std::optional<Grid> uniform_grid(double first, double dot, double last, const Gr
 // The grid of one dot that lines up best with the keying within a few percent of `near`'s dot,
 // over the same stretch: where noise broke or merged the marks a first grid was fitted to, their
 // edges may give a dot a little off, which misreads the ends of a long burst.
-std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe) {
+std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe, double noise) {
   if (near.slots() < 8) return std::nullopt;
   const double from = near.edges.front() * fe, to = near.edges.back() * fe;
   const double dot0 = near.dot_s * fe;
@@ -456,7 +461,7 @@ std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double 
     for (double dot = lo; dot <= hi; dot *= 1.0 + step) {
       for (int ph = 0; ph < phases; ++ph) {
         const double first = from + dot * ph / phases;
-        const double v = alignment(prefix, first, dot, to);
+        const double v = alignment(prefix, first, dot, to, noise);
         if (v > b.score) b = {v, dot, first};
       }
     }
@@ -534,7 +539,8 @@ DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
 // amplitude the smoothing suited to its dot follows.
 void add_rhythm_candidates(std::vector<Candidate>& candidates,
                            const std::vector<Smoothing>& smoothings, const Grid& like,
-                           const Prefix& prefix, double fe, const DecoderSettings& settings) {
+                           const Prefix& prefix, double fe, double noise,
+                           const DecoderSettings& settings) {
   if (smoothings.empty()) return;
   struct Guess {
     double dot, strength;
@@ -558,7 +564,7 @@ void add_rhythm_candidates(std::vector<Candidate>& candidates,
       }
       Grid g = like;
       g.dot_s = dot;
-      auto aligned = aligned_grid(g, prefix, fe);
+      auto aligned = aligned_grid(g, prefix, fe, noise);
       if (!aligned) continue;
       const Smoothing& s = *std::min_element(
           smoothings.begin(), smoothings.end(), [&](const Smoothing& a, const Smoothing& b) {
@@ -650,7 +656,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   if (ranked.empty()) return {};
   const size_t fitted = candidates.size();
   const Grid like = candidates[std::max_element(ranked.begin(), ranked.end())->second].grid;
-  add_rhythm_candidates(candidates, smoothings, like, prefix, fe, settings);
+  add_rhythm_candidates(candidates, smoothings, like, prefix, fe, v.noise, settings);
   for (size_t i = fitted; i < candidates.size(); ++i) {
     ranked.emplace_back(gain_of(candidates[i]), i);
   }
@@ -662,7 +668,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
 
   for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
     const Candidate& c = candidates[ranked[r].second];
-    auto ag = aligned_grid(c.grid, prefix, fe);
+    auto ag = aligned_grid(c.grid, prefix, fe, v.noise);
     if (!ag) continue;
     aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score});
     const double gain = gain_of(aligned.back());
