@@ -106,7 +106,13 @@ struct Candidate {
   std::vector<float> amplitude;  // the followed mark amplitude, per baseband sample
   double smoothing = 0;          // samples
   double score = INFINITY;
+  bool aligned = false;  // the grid already lines up with the keying
 };
+
+// How far from a grid's dot its alignment with the keying looks: a few percent from a grid fitted
+// to the marks, little from a line of the keying's rhythm, which all the edges together place.
+constexpr double kFitReach = 0.06;
+constexpr double kLineReach = 0.015;
 
 // What a smoothing tells besides a grid: the amplitude it follows and the lines of the keying's
 // rhythm in its envelope.
@@ -443,10 +449,11 @@ std::optional<Grid> uniform_grid(double first, double dot, double last, const Gr
   return g;
 }
 
-// The grid of one dot that lines up best with the keying within a few percent of `near`'s dot,
-// over the same stretch: where noise broke or merged the marks a first grid was fitted to, their
-// edges may give a dot a little off, which misreads the ends of a long burst.
-std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe, double noise) {
+// The grid of one dot that lines up best with the keying within `reach` (a share) of `near`'s
+// dot, over the same stretch: where noise broke or merged the marks a first grid was fitted to,
+// their edges may give a dot a little off, which misreads the ends of a long burst.
+std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe, double noise,
+                                 double reach) {
   if (near.slots() < 8) return std::nullopt;
   const double from = near.edges.front() * fe, to = near.edges.back() * fe;
   const double dot0 = near.dot_s * fe;
@@ -468,9 +475,8 @@ std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double 
     return b;
   };
   // Coarse steps that move the last edge by 0.4 dot, then fine ones that move it by a fifth.
-  constexpr double kReach = 0.06;
   const double coarse_step = std::min(0.01, 0.4 / slots);
-  const Best coarse = search(dot0 * (1 - kReach), dot0 * (1 + kReach), coarse_step, 4);
+  const Best coarse = search(dot0 * (1 - reach), dot0 * (1 + reach), coarse_step, 4);
   if (coarse.score <= 0) return std::nullopt;
   const double fine_step = std::min(0.005, 0.2 / slots);
   const Best fine = search(coarse.dot * (1 - 1.5 * coarse_step),
@@ -531,50 +537,52 @@ DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   return out;
 }
 
-// Grids on the strongest lines of the keying's rhythm, where no grid fitted to the marks is near:
-// in noise the marks break up and merge, and no fit to them finds the dot, while the rhythm of
-// all their edges together still shows it. A line may be at twice the keying's rate (the dot's
-// multiples have lines too), so the grid of twice its dot is tried as well. Each takes the extent
-// and pauses of `like` (the readings of grids over the same stretch compare fairly) and the
-// amplitude the smoothing suited to its dot follows.
-void add_rhythm_candidates(std::vector<Candidate>& candidates,
-                           const std::vector<Smoothing>& smoothings, const Grid& like,
-                           const Prefix& prefix, double fe, double noise,
-                           const DecoderSettings& settings) {
-  if (smoothings.empty()) return;
-  struct Guess {
-    double dot, strength;
-  };
-  std::vector<Guess> guesses;
-  for (const Smoothing& s : smoothings) {
-    for (const decoder::KeyingLine& l : s.lines) guesses.push_back({l.dot / fe, l.strength});
-  }
-  std::sort(guesses.begin(), guesses.end(),
-            [](const Guess& a, const Guess& b) { return a.strength > b.strength; });
-  if (guesses.size() > kLinesTried) guesses.resize(kLinesTried);
-  for (const Guess& guess : guesses) {
-    for (double dot : {guess.dot, 2 * guess.dot}) {
-      if (dot < dot_of(settings.max_lpm) || dot > dot_of(settings.min_lpm)) continue;
-      const auto distance = [&](const Candidate& c) {
-        return std::abs(std::log(c.grid.dot_s / dot));
-      };
-      if (std::any_of(candidates.begin(), candidates.end(),
-                      [&](const Candidate& c) { return distance(c) < 0.03; })) {
-        continue;
-      }
-      Grid g = like;
-      g.dot_s = dot;
-      auto aligned = aligned_grid(g, prefix, fe, noise);
-      if (!aligned) continue;
-      const Smoothing& s = *std::min_element(
-          smoothings.begin(), smoothings.end(), [&](const Smoothing& a, const Smoothing& b) {
-            const auto off = [&](const Smoothing& x) {
-              return std::abs(std::log(x.len / (kRhythmSmoothing * dot * fe)));
-            };
-            return off(a) < off(b);
-          });
-      candidates.push_back({std::move(*aligned), s.amplitude, s.len, INFINITY});
+// The dots the strongest lines of the keying's rhythm suggest, over all smoothings, in seconds. A
+// line may be at twice the keying's rate (the dot's multiples have lines too), so twice its dot
+// is suggested as well.
+std::vector<double> rhythm_dots(const std::vector<Smoothing>& smoothings, double fe,
+                                const DecoderSettings& settings) {
+  std::vector<decoder::KeyingLine> lines;
+  for (const Smoothing& s : smoothings) lines.insert(lines.end(), s.lines.begin(), s.lines.end());
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a.strength > b.strength; });
+  if (lines.size() > kLinesTried) lines.resize(kLinesTried);
+  std::vector<double> dots;
+  for (const decoder::KeyingLine& l : lines) {
+    for (double dot : {l.dot / fe, 2 * l.dot / fe}) {
+      if (dot >= dot_of(settings.max_lpm) && dot <= dot_of(settings.min_lpm)) dots.push_back(dot);
     }
+  }
+  return dots;
+}
+
+// How far apart two dots are, as a share.
+double dot_distance(double a, double b) {
+  return std::abs(std::log(a / b));
+}
+
+// Grids on the keying's rhythm where no grid fitted to the marks is near: in noise the marks
+// break up and merge, and no fit to them finds the dot, while the rhythm of all their edges
+// together still shows it. Each takes the extent and pauses of `like` (the readings of grids over
+// the same stretch compare fairly) and the amplitude the smoothing suited to its dot follows.
+void add_rhythm_candidates(std::vector<Candidate>& candidates, const std::vector<double>& dots,
+                           const std::vector<Smoothing>& smoothings, const Grid& like,
+                           const Prefix& prefix, double fe, double noise) {
+  for (double dot : dots) {
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [&](const Candidate& c) { return dot_distance(c.grid.dot_s, dot) < 0.03; })) {
+      continue;
+    }
+    Grid g = like;
+    g.dot_s = dot;
+    auto aligned = aligned_grid(g, prefix, fe, noise, kLineReach);
+    if (!aligned) continue;
+    const Smoothing& s = *std::min_element(
+        smoothings.begin(), smoothings.end(), [&](const Smoothing& a, const Smoothing& b) {
+          return dot_distance(a.len, kRhythmSmoothing * dot * fe) <
+                 dot_distance(b.len, kRhythmSmoothing * dot * fe);
+        });
+    candidates.push_back({std::move(*aligned), s.amplitude, s.len, INFINITY, true});
   }
 }
 
@@ -656,7 +664,8 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   if (ranked.empty()) return {};
   const size_t fitted = candidates.size();
   const Grid like = candidates[std::max_element(ranked.begin(), ranked.end())->second].grid;
-  add_rhythm_candidates(candidates, smoothings, like, prefix, fe, v.noise, settings);
+  const std::vector<double> dots = rhythm_dots(smoothings, fe, settings);
+  add_rhythm_candidates(candidates, dots, smoothings, like, prefix, fe, v.noise);
   for (size_t i = fitted; i < candidates.size(); ++i) {
     ranked.emplace_back(gain_of(candidates[i]), i);
   }
@@ -668,9 +677,21 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
 
   for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
     const Candidate& c = candidates[ranked[r].second];
-    auto ag = aligned_grid(c.grid, prefix, fe, v.noise);
+    if (c.aligned) continue;
+    // Aligned near the rhythm's dot where that is within reach: the fit's dot is the rougher.
+    Grid near = c.grid;
+    double reach = kFitReach;
+    for (double dot : dots) {
+      if (dot_distance(dot, c.grid.dot_s) < kFitReach &&
+          (reach == kFitReach ||
+           dot_distance(dot, c.grid.dot_s) < dot_distance(near.dot_s, c.grid.dot_s))) {
+        near.dot_s = dot;
+        reach = kLineReach;
+      }
+    }
+    auto ag = aligned_grid(near, prefix, fe, v.noise, reach);
     if (!ag) continue;
-    aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score});
+    aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score, true});
     const double gain = gain_of(aligned.back());
     if (gain > best_gain) {
       best = &aligned.back();
