@@ -100,6 +100,8 @@ constexpr size_t kLinesTried = 3;
 // The smoothing whose amplitude such a grid takes, in dots: long enough that the noise hardly
 // lifts the amplitude's peaks, short enough that a dot still reaches its full height.
 constexpr double kRhythmSmoothing = 0.7;
+// A silence shorter than this many dots of the rhythm is a gap of its keying, not a pause.
+constexpr double kRhythmPauseDots = 6.0;
 
 struct Candidate {
   Grid grid;
@@ -561,7 +563,8 @@ double dot_distance(double a, double b) {
   return std::abs(std::log(a / b));
 }
 
-// Grids on the keying's rhythm where no grid fitted to the marks is near: in noise the marks
+// Grids on the keying's rhythm where no grid fitted to the marks is within reach of aligning: in
+// noise the marks
 // break up and merge, and no fit to them finds the dot, while the rhythm of all their edges
 // together still shows it. Each takes the extent and pauses of `like` (the readings of grids over
 // the same stretch compare fairly) and the amplitude the smoothing suited to its dot follows.
@@ -569,12 +572,23 @@ void add_rhythm_candidates(std::vector<Candidate>& candidates, const std::vector
                            const std::vector<Smoothing>& smoothings, const Grid& like,
                            const Prefix& prefix, double fe, double noise) {
   for (double dot : dots) {
-    if (std::any_of(candidates.begin(), candidates.end(),
-                    [&](const Candidate& c) { return dot_distance(c.grid.dot_s, dot) < 0.03; })) {
+    if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+          return dot_distance(c.grid.dot_s, dot) < kFitReach;
+        })) {
       continue;
     }
     Grid g = like;
     g.dot_s = dot;
+    // A pause of `like` shorter than a pause of this dot is a gap of the keying at this speed.
+    for (size_t k = 0; k < g.slots();) {
+      size_t j = k;
+      while (j < g.slots() && g.pause[j]) ++j;
+      if (j > k && g.edges[j] - g.edges[k] < kRhythmPauseDots * dot) {
+        std::fill(g.pause.begin() + static_cast<std::ptrdiff_t>(k),
+                  g.pause.begin() + static_cast<std::ptrdiff_t>(j), false);
+      }
+      k = std::max(j, k + 1);
+    }
     auto aligned = aligned_grid(g, prefix, fe, noise, kLineReach);
     if (!aligned) continue;
     const Smoothing& s = *std::min_element(
@@ -675,9 +689,12 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   std::vector<Candidate> aligned;
   aligned.reserve(2);  // `best` may point into it: no reallocation
 
-  for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
+  // The two fitted grids that explain most, aligned with the keying.
+  size_t tried = 0;
+  for (size_t r = 0; r < ranked.size() && tried < 2; ++r) {
     const Candidate& c = candidates[ranked[r].second];
     if (c.aligned) continue;
+    ++tried;
     // Aligned near the rhythm's dot where that is within reach: the fit's dot is the rougher.
     Grid near = c.grid;
     double reach = kFitReach;
