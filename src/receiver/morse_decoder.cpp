@@ -667,8 +667,9 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     }
     return amp;
   };
-  // Each grid is read as found; the two that explain most are read again on the grid of one dot
-  // that lines up best with the keying near them. The reading that explains most wins.
+  // Each grid is read as found, and the grids of the keying's rhythm that no fitted grid is near;
+  // the two fitted grids that explain most are read again on the grid of one dot that lines up
+  // best with the keying near them. The reading that explains most wins.
   const auto gain_of = [&](const Candidate& c) {
     const SlotEvidence e = sound_evidence(c.grid, prefix, fe, v.noise, first_amplitude(c), false);
     return decoder::read_slots(c.grid, e).gain;
@@ -696,17 +697,13 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     if (c.aligned) continue;
     ++tried;
     // Aligned near the rhythm's dot where that is within reach: the fit's dot is the rougher.
+    const auto closest = std::min_element(dots.begin(), dots.end(), [&](double a, double b) {
+      return dot_distance(a, c.grid.dot_s) < dot_distance(b, c.grid.dot_s);
+    });
+    const bool steered = closest != dots.end() && dot_distance(*closest, c.grid.dot_s) < kFitReach;
     Grid near = c.grid;
-    double reach = kFitReach;
-    for (double dot : dots) {
-      if (dot_distance(dot, c.grid.dot_s) < kFitReach &&
-          (reach == kFitReach ||
-           dot_distance(dot, c.grid.dot_s) < dot_distance(near.dot_s, c.grid.dot_s))) {
-        near.dot_s = dot;
-        reach = kLineReach;
-      }
-    }
-    auto ag = aligned_grid(near, prefix, fe, v.noise, reach);
+    if (steered) near.dot_s = *closest;
+    auto ag = aligned_grid(near, prefix, fe, v.noise, steered ? kLineReach : kFitReach);
     if (!ag) continue;
     aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score, true});
     const double gain = gain_of(aligned.back());
