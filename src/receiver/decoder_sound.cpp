@@ -148,6 +148,57 @@ Baseband to_baseband(std::span<const float> samples, uint32_t rate) {
   return out;
 }
 
+std::vector<KeyingLine> keying_lines(const std::vector<float>& envelope, size_t begin, size_t end,
+                                     size_t step, double min_dot, double max_dot, size_t count) {
+  std::vector<KeyingLine> out;
+  end = std::min(end, envelope.size());
+  if (end < begin + 4 * step + 16 || min_dot >= max_dot) return out;
+  // The size of the change over `step` samples either side: a pulse at every edge of a mark.
+  const size_t len = end - begin;
+  const size_t n = fft_size(2 * len);
+  FloatBuffer in(n);
+  ComplexBuffer bins(n / 2 + 1);
+  std::fill(in.p, in.p + n, 0.0f);
+  double mean = 0;
+  for (size_t m = begin + step; m + step < end; ++m) {
+    in.p[m - begin] = std::abs(envelope[m + step] - envelope[m - step]);
+    mean += in.p[m - begin];
+  }
+  mean /= static_cast<double>(len - 2 * step);
+  for (size_t m = begin + step; m + step < end; ++m) in.p[m - begin] -= static_cast<float>(mean);
+  {
+    std::unique_lock lock(planner());
+    Plan plan(fftwf_plan_dft_r2c_1d(static_cast<int>(n), in.p, bins.p, FFTW_ESTIMATE));
+    lock.unlock();
+    fftwf_execute(plan.p);
+  }
+  const double nd = static_cast<double>(n);
+  const auto lo = static_cast<size_t>(std::max(2.0, std::floor(nd / max_dot)));
+  const auto hi = std::min(n / 2 - 2, static_cast<size_t>(std::ceil(nd / min_dot)));
+  if (hi < lo + 4) return out;
+  std::vector<double> spectrum(hi + 2);
+  for (size_t k = lo - 1; k <= hi + 1; ++k) spectrum[k] = power(bins.p[k]);
+  // The floor: the median of the band, which a few lines hardly move.
+  std::vector<double> band(spectrum.begin() + static_cast<std::ptrdiff_t>(lo),
+                           spectrum.begin() + static_cast<std::ptrdiff_t>(hi + 1));
+  const auto mid = band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2);
+  std::nth_element(band.begin(), mid, band.end());
+  const double floor = *mid;
+  if (!(floor > 0)) return out;
+  for (size_t k = lo; k <= hi; ++k) {
+    const double a = spectrum[k - 1], b = spectrum[k], c = spectrum[k + 1];
+    if (b < a || b <= c) continue;
+    // The peak between the bins, from the parabola through the three.
+    const double curve = a - 2 * b + c;
+    const double shift = curve < 0 ? std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+    out.push_back({nd / (static_cast<double>(k) + shift), b / floor});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const KeyingLine& x, const KeyingLine& y) { return x.strength > y.strength; });
+  if (out.size() > count) out.resize(count);
+  return out;
+}
+
 }  // namespace vela::decoder
 
 namespace vela {

@@ -93,18 +93,44 @@ struct SoundView {
   size_t begin = 0, end = 0;  // the part of the baseband where the bursts are
 };
 
+// The lines of the keying's rhythm each smoothing offers, and how many of the strongest over all
+// of them are tried as grids.
+constexpr size_t kLinesPerSmoothing = 2;
+constexpr size_t kLinesTried = 3;
+// The smoothing whose amplitude such a grid takes, in dots: long enough that the noise hardly
+// lifts the amplitude's peaks, short enough that a dot still reaches its full height.
+constexpr double kRhythmSmoothing = 0.7;
+// A silence shorter than this many dots of the rhythm is a gap of its keying, not a pause.
+constexpr double kRhythmPauseDots = 6.0;
+
 struct Candidate {
   Grid grid;
   std::vector<float> amplitude;  // the followed mark amplitude, per baseband sample
   double smoothing = 0;          // samples
   double score = INFINITY;
+  bool aligned = false;  // the grid already lines up with the keying
+};
+
+// How far from a grid's dot its alignment with the keying looks: a few percent from a grid fitted
+// to the marks, little from a line of the keying's rhythm, which all the edges together place.
+constexpr double kFitReach = 0.06;
+constexpr double kLineReach = 0.015;
+
+// What a smoothing tells besides a grid: the amplitude it follows and the lines of the keying's
+// rhythm in its envelope.
+struct Smoothing {
+  double len = 0;
+  std::vector<float> amplitude;
+  std::vector<decoder::KeyingLine> lines;
 };
 
 // Marks from the envelope smoothed over `len` samples: above half the amplitude followed around
 // them (a window of a few characters, so fades and flutter are followed) and clearly above the
-// noise; a little hysteresis against chatter.
+// noise; a little hysteresis against chatter. `seen` takes the smoothing's amplitude and rhythm
+// lines, even where no grid fits its marks.
+
 std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
-                                       const DecoderSettings& settings) {
+                                       const DecoderSettings& settings, Smoothing& seen) {
   // The dots this smoothing suits: from about 1.4 to 8 times its length.
   const double fe = v.bb.rate;
   const double smoothing_s = static_cast<double>(len) / fe;
@@ -128,6 +154,10 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   // For the evidence, a wider window (five dots either side) that bridges word gaps.
   c.amplitude = sliding_max(env, 4 * w);
   c.smoothing = static_cast<double>(len);
+  seen.len = c.smoothing;
+  seen.amplitude = c.amplitude;
+  seen.lines = decoder::keying_lines(env, v.begin, v.end, (len + 1) / 2, min_dot * fe, max_dot * fe,
+                                     kLinesPerSmoothing);
   const double noise_env = std::sqrt(v.noise / static_cast<double>(len));
   std::vector<Run> marks;
   bool on = false;
@@ -375,12 +405,17 @@ void drop_weak(DecodedBurst& d, const std::vector<double>& strength) {
 // up to `last`: the squared energy of each slot over its length cubed, summed. A slot wholly
 // inside a mark gives its share of the mark's energy in full; one that straddles an edge loses
 // the fourth power of the part it holds, so the sum peaks where the slot edges meet the marks'.
-double alignment(const Prefix& prefix, double first, double dot, double last) {
+// The noise's share of each term is taken out (`noise` per sample): left in, it grows as the
+// slots shrink and draws the dot short of the keying's.
+double alignment(const Prefix& prefix, double first, double dot, double last, double noise) {
   double sum = 0;
   const double n3 = dot * dot * dot;
+  const double slot_noise = dot * noise;
   for (double a = first; a + dot <= last; a += dot) {
     const double p = std::norm(prefix.sum(a, a + dot));
-    sum += p * p / n3;
+    // |S|^4 - 4 N |S|^2 + 2 N^2 has the expectation of the keying's own |A|^4 for a sum S = A
+    // plus complex noise of power N.
+    sum += (p * p - 4 * slot_noise * p + 2 * slot_noise * slot_noise) / n3;
   }
   return sum;
 }
@@ -416,10 +451,11 @@ std::optional<Grid> uniform_grid(double first, double dot, double last, const Gr
   return g;
 }
 
-// The grid of one dot that lines up best with the keying within a few percent of `near`'s dot,
-// over the same stretch: where noise broke or merged the marks a first grid was fitted to, their
-// edges may give a dot a little off, which misreads the ends of a long burst.
-std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe) {
+// The grid of one dot that lines up best with the keying within `reach` (a share) of `near`'s
+// dot, over the same stretch: where noise broke or merged the marks a first grid was fitted to,
+// their edges may give a dot a little off, which misreads the ends of a long burst.
+std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double fe, double noise,
+                                 double reach) {
   if (near.slots() < 8) return std::nullopt;
   const double from = near.edges.front() * fe, to = near.edges.back() * fe;
   const double dot0 = near.dot_s * fe;
@@ -434,16 +470,15 @@ std::optional<Grid> aligned_grid(const Grid& near, const Prefix& prefix, double 
     for (double dot = lo; dot <= hi; dot *= 1.0 + step) {
       for (int ph = 0; ph < phases; ++ph) {
         const double first = from + dot * ph / phases;
-        const double v = alignment(prefix, first, dot, to);
+        const double v = alignment(prefix, first, dot, to, noise);
         if (v > b.score) b = {v, dot, first};
       }
     }
     return b;
   };
   // Coarse steps that move the last edge by 0.4 dot, then fine ones that move it by a fifth.
-  constexpr double kReach = 0.06;
   const double coarse_step = std::min(0.01, 0.4 / slots);
-  const Best coarse = search(dot0 * (1 - kReach), dot0 * (1 + kReach), coarse_step, 4);
+  const Best coarse = search(dot0 * (1 - reach), dot0 * (1 + reach), coarse_step, 4);
   if (coarse.score <= 0) return std::nullopt;
   const double fine_step = std::min(0.005, 0.2 / slots);
   const Best fine = search(coarse.dot * (1 - 1.5 * coarse_step),
@@ -504,6 +539,67 @@ DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   return out;
 }
 
+// The dots the strongest lines of the keying's rhythm suggest, over all smoothings, in seconds. A
+// line may be at twice the keying's rate (the dot's multiples have lines too), so twice its dot
+// is suggested as well.
+std::vector<double> rhythm_dots(const std::vector<Smoothing>& smoothings, double fe,
+                                const DecoderSettings& settings) {
+  std::vector<decoder::KeyingLine> lines;
+  for (const Smoothing& s : smoothings) lines.insert(lines.end(), s.lines.begin(), s.lines.end());
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a.strength > b.strength; });
+  if (lines.size() > kLinesTried) lines.resize(kLinesTried);
+  std::vector<double> dots;
+  for (const decoder::KeyingLine& l : lines) {
+    for (double dot : {l.dot / fe, 2 * l.dot / fe}) {
+      if (dot >= dot_of(settings.max_lpm) && dot <= dot_of(settings.min_lpm)) dots.push_back(dot);
+    }
+  }
+  return dots;
+}
+
+// How far apart two dots are, as a share.
+double dot_distance(double a, double b) {
+  return std::abs(std::log(a / b));
+}
+
+// Grids on the keying's rhythm where no grid fitted to the marks is within reach of aligning: in
+// noise the marks
+// break up and merge, and no fit to them finds the dot, while the rhythm of all their edges
+// together still shows it. Each takes the extent and pauses of `like` (the readings of grids over
+// the same stretch compare fairly) and the amplitude the smoothing suited to its dot follows.
+void add_rhythm_candidates(std::vector<Candidate>& candidates, const std::vector<double>& dots,
+                           const std::vector<Smoothing>& smoothings, const Grid& like,
+                           const Prefix& prefix, double fe, double noise) {
+  for (double dot : dots) {
+    if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+          return dot_distance(c.grid.dot_s, dot) < kFitReach;
+        })) {
+      continue;
+    }
+    Grid g = like;
+    g.dot_s = dot;
+    // A pause of `like` shorter than a pause of this dot is a gap of the keying at this speed.
+    for (size_t k = 0; k < g.slots();) {
+      size_t j = k;
+      while (j < g.slots() && g.pause[j]) ++j;
+      if (j > k && g.edges[j] - g.edges[k] < kRhythmPauseDots * dot) {
+        std::fill(g.pause.begin() + static_cast<std::ptrdiff_t>(k),
+                  g.pause.begin() + static_cast<std::ptrdiff_t>(j), false);
+      }
+      k = std::max(j, k + 1);
+    }
+    auto aligned = aligned_grid(g, prefix, fe, noise, kLineReach);
+    if (!aligned) continue;
+    const Smoothing& s = *std::min_element(
+        smoothings.begin(), smoothings.end(), [&](const Smoothing& a, const Smoothing& b) {
+          return dot_distance(a.len, kRhythmSmoothing * dot * fe) <
+                 dot_distance(b.len, kRhythmSmoothing * dot * fe);
+        });
+    candidates.push_back({std::move(*aligned), s.amplitude, s.len, INFINITY, true});
+  }
+}
+
 }  // namespace
 
 DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
@@ -543,8 +639,11 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   // distinct grid found is read once; the reading that explains most of the evidence wins (a
   // grid too slow leaves slots half full, one too fast breaks the dashes out of the table).
   std::vector<Candidate> candidates;
+  std::vector<Smoothing> smoothings;
   for (double len = 2; len * 8 < static_cast<double>(v.end - v.begin); len *= 1.5) {
-    auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings);
+    Smoothing seen;
+    auto c = try_smoothing(v, static_cast<size_t>(std::lround(len)), settings, seen);
+    if (!seen.amplitude.empty()) smoothings.push_back(std::move(seen));
     if (!c) continue;
     auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& o) {
       return std::abs(o.grid.dot_s / c->grid.dot_s - 1.0) < 0.02;
@@ -568,8 +667,9 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
     }
     return amp;
   };
-  // Each grid is read as found; the two that explain most are read again on the grid of one dot
-  // that lines up best with the keying near them. The reading that explains most wins.
+  // Each grid is read as found, and the grids of the keying's rhythm that no fitted grid is near;
+  // the two fitted grids that explain most are read again on the grid of one dot that lines up
+  // best with the keying near them. The reading that explains most wins.
   const auto gain_of = [&](const Candidate& c) {
     const SlotEvidence e = sound_evidence(c.grid, prefix, fe, v.noise, first_amplitude(c), false);
     return decoder::read_slots(c.grid, e).gain;
@@ -577,17 +677,35 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   std::vector<std::pair<double, size_t>> ranked;
   for (size_t i = 0; i < candidates.size(); ++i) ranked.emplace_back(gain_of(candidates[i]), i);
   if (ranked.empty()) return {};
+  const size_t fitted = candidates.size();
+  const Grid like = candidates[std::max_element(ranked.begin(), ranked.end())->second].grid;
+  const std::vector<double> dots = rhythm_dots(smoothings, fe, settings);
+  add_rhythm_candidates(candidates, dots, smoothings, like, prefix, fe, v.noise);
+  for (size_t i = fitted; i < candidates.size(); ++i) {
+    ranked.emplace_back(gain_of(candidates[i]), i);
+  }
   std::sort(ranked.begin(), ranked.end(), std::greater<>());
   const Candidate* best = &candidates[ranked.front().second];
   double best_gain = ranked.front().first;
   std::vector<Candidate> aligned;
   aligned.reserve(2);  // `best` may point into it: no reallocation
 
-  for (size_t r = 0; r < std::min<size_t>(2, ranked.size()); ++r) {
+  // The two fitted grids that explain most, aligned with the keying.
+  size_t tried = 0;
+  for (size_t r = 0; r < ranked.size() && tried < 2; ++r) {
     const Candidate& c = candidates[ranked[r].second];
-    auto ag = aligned_grid(c.grid, prefix, fe);
+    if (c.aligned) continue;
+    ++tried;
+    // Aligned near the rhythm's dot where that is within reach: the fit's dot is the rougher.
+    const auto closest = std::min_element(dots.begin(), dots.end(), [&](double a, double b) {
+      return dot_distance(a, c.grid.dot_s) < dot_distance(b, c.grid.dot_s);
+    });
+    const bool steered = closest != dots.end() && dot_distance(*closest, c.grid.dot_s) < kFitReach;
+    Grid near = c.grid;
+    if (steered) near.dot_s = *closest;
+    auto ag = aligned_grid(near, prefix, fe, v.noise, steered ? kLineReach : kFitReach);
     if (!ag) continue;
-    aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score});
+    aligned.push_back({std::move(*ag), c.amplitude, c.smoothing, c.score, true});
     const double gain = gain_of(aligned.back());
     if (gain > best_gain) {
       best = &aligned.back();

@@ -283,6 +283,58 @@ TEST(DecoderSpeed, FollowsASenderDriftingWithinThePing) {
   EXPECT_NEAR(d.lpm, mean_lpm, 0.01 * mean_lpm);
 }
 
+// Fast pings in noise whose marks break up and merge, so that no fit to them finds the dot (a
+// grid at half the speed, or none, was read before): the rhythm of all the edges still tells it.
+struct RhythmCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  uint32_t rate;
+  double tone_hz;
+  PingEnvelope envelope;
+  double decay_s;
+  double edge_s;
+  double cut_start_dots, cut_end_dots;
+  uint32_t seed;
+  const char* part_read;  // a part of the text the reading at the right speed gets
+};
+
+class DecoderRhythm : public ::testing::TestWithParam<RhythmCase> {};
+
+TEST_P(DecoderRhythm, FindsTheSpeedOfMarksLostInTheNoise) {
+  const RhythmCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  p.snr_db = 10;
+  p.envelope = c.envelope;
+  p.decay_s = c.decay_s;
+  p.edge_s = c.edge_s;
+  p.cut_start_dots = c.cut_start_dots;
+  p.cut_end_dots = c.cut_end_dots;
+  p.seed = c.seed;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm);
+  EXPECT_NE(d.text.find(c.part_read), std::string::npos) << d.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pings, DecoderRhythm,
+    ::testing::Values(RhythmCase{"decay_8000", "EA2ADN G4XSW 38 38", 8000, 48000, 867.9,
+                                 PingEnvelope::underdense, 0.2305, 0.000112, 0, 4.8063, 1367706263,
+                                 "A2ADN"},
+                      RhythmCase{"short_decay_4000", "SP9VLM 26 26 26 26", 4000, 48000, 822.2,
+                                 PingEnvelope::underdense, 0.0831, 0, 0, 0, 3408330887, "P9"},
+                      RhythmCase{"flutter_cut_8000", "CQ OH7EG/P OH7EG/P", 8000, 22050, 1937.7,
+                                 PingEnvelope::overdense, 0.1, 0.000112, 5.8141, 0, 2908417604,
+                                 "G/P"},
+                      RhythmCase{"decay_8000_16k", "CQ OH7VLH OH7VLH", 8000, 16000, 814.7,
+                                 PingEnvelope::underdense, 0.1489, 0, 0, 0, 2079403171, "OH7VLH"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   const std::vector<float> silence(48000, 0.0f);
   EXPECT_TRUE(find_bursts(silence, 48000).empty());
