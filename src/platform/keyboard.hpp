@@ -24,9 +24,9 @@ class Keyboard {
   virtual int getch() = 0;
   // Which shift keys are held now (or what stands for them on this terminal).
   virtual Shifts shifts() = 0;
-  // One pass of a waiting loop: returns when a key arrives or at the clock's next hundredth of
-  // a second (about 10 ms), so that the loops that refresh the clock while they wait for a key
-  // show a new hundredth at every pass and do not burn a core.
+  // One pass of a waiting loop: returns when a key arrives or at the clock's next refresh step
+  // (tens of milliseconds, whole seconds included), so that the loops that refresh the clock
+  // while they wait for a key show a new time at every pass and do not burn a core.
   virtual void idle() = 0;
   // From now on the console's break keys (Ctrl-C, Ctrl-Break) are ignored.
   virtual void ignore_break_keys() = 0;

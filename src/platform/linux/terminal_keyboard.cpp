@@ -41,10 +41,10 @@ Nanos TerminalKeyboard::now() {
   return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-Nanos TerminalKeyboard::to_next_hundredth() {
+Nanos TerminalKeyboard::to_next_step() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  return kHundredth - Nanos{ts.tv_nsec % kHundredth.count()} + kPastHundredth;
+  return kRefreshStep - Nanos{ts.tv_nsec % kRefreshStep.count()} + kPastStep;
 }
 
 void TerminalKeyboard::take_decoded(Nanos at) {
@@ -115,7 +115,7 @@ void TerminalKeyboard::pump(Nanos timeout) {
   if (!end_of_input_) {
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
     // ppoll, not poll: a wait to the nanosecond, so that the waiting loops wake just past the
-    // clock's next hundredth, not up to a millisecond later.
+    // clock's next refresh step, not up to a millisecond later.
     timespec wait{};
     wait.tv_sec = static_cast<time_t>(timeout.count() / 1'000'000'000);
     wait.tv_nsec = static_cast<long>(timeout.count() % 1'000'000'000);
@@ -171,7 +171,7 @@ int TerminalKeyboard::getch() {
 void TerminalKeyboard::idle() {
   paint_();
   if (queue_.empty()) {
-    pump(to_next_hundredth());
+    pump(to_next_step());
     waited_ = true;
   }
 }

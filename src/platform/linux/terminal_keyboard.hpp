@@ -18,10 +18,14 @@ class TerminalKeyboard : public Keyboard {
   // How long a lone Escape byte waits for the rest of a sequence before it counts as the
   // Escape key.
   static constexpr Nanos kEscapeWait = std::chrono::milliseconds{50};
-  // One idle() pass ends at the system clock's next hundredth of a second (the unit of the
-  // clock on screen), this much past it so that the time read then shows the new hundredth.
-  static constexpr Nanos kHundredth = std::chrono::milliseconds{10};
-  static constexpr Nanos kPastHundredth = std::chrono::microseconds{50};
+  // One idle() pass ends at the system clock's next refresh step, this much past it so that
+  // the time read then is the step's. The steps fall every 40 ms from each whole second, so a
+  // transmit window (its bounds are whole seconds) opens on a refresh, never between two. The
+  // clock on screen shows hundredths: refreshed 25 times a second they advance by four, as
+  // fast as the eye or a terminal's frames follow, for a quarter of the wake-ups and writes
+  // that a refresh every hundredth would cost an idle station.
+  static constexpr Nanos kRefreshStep = std::chrono::milliseconds{40};
+  static constexpr Nanos kPastStep = std::chrono::microseconds{50};
   // Right after an idle() wait, kbhit() reads the terminal again only this long after it.
   static constexpr Nanos kPumpGap = std::chrono::microseconds{500};
 
@@ -48,8 +52,8 @@ class TerminalKeyboard : public Keyboard {
   // Reads and drops the rest of a paste; never throws (called when a prompt closes).
   void drop_rest_of_paste();
   static Nanos now();
-  // From now to just past the system clock's next hundredth of a second.
-  static Nanos to_next_hundredth();
+  // From now to just past the system clock's next refresh step.
+  static Nanos to_next_step();
 
   std::function<void()> paint_;
   int in_fd_;

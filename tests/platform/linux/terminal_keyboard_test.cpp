@@ -63,18 +63,19 @@ TEST_F(TerminalKeyboardTest, AKeyTypedJustAfterAWaitIsTakenByTheNextPass) {
   EXPECT_EQ(kb_.getch(), 'a');
 }
 
-// A waiting loop's pass ends once the system clock has reached its next hundredth of a second:
-// the clock drawn after it always shows a new one.
-TEST_F(TerminalKeyboardTest, AnIdlePassEndsInALaterHundredth) {
-  const auto hundredth = [] {
+// A waiting loop's pass ends once the system clock has reached its next refresh step (40 ms
+// from each whole second): the clock drawn after it always shows a new time, and a whole second
+// is never skipped over.
+TEST_F(TerminalKeyboardTest, AnIdlePassEndsInALaterRefreshStep) {
+  const auto step = [] {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 100 + ts.tv_nsec / 10'000'000;
+    return static_cast<int64_t>(ts.tv_sec) * 25 + ts.tv_nsec / 40'000'000;
   };
-  for (int pass = 0; pass < 20; ++pass) {
-    const int64_t before = hundredth();
+  for (int pass = 0; pass < 10; ++pass) {
+    const int64_t before = step();
     kb_.idle();
-    EXPECT_GT(hundredth(), before);
+    EXPECT_GT(step(), before);
   }
 }
 
