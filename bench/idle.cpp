@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                 share, cpu_after - cpu_before, wall);
     if (writes_before >= 0 && writes_after >= 0) {
       std::printf(
-          "  write() calls: %.0f a second (the clock is redrawn a hundred times a second)\n",
+          "  write() calls: %.0f a second (the clock is redrawn 25 times a second)\n",
           static_cast<double>(writes_after - writes_before) / wall);
     }
     // The main thread runs the menu's waiting loop; the others belong to the devices.
