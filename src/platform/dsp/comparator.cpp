@@ -171,6 +171,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 3 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
+    c.out_mask = ring - 1;
   }
   peak_.index.assign(ring, 0);
   peak_.value.assign(ring, 0.0f);
@@ -295,16 +296,16 @@ void Comparator::filter_step(float x) {
   for (Channel& c : channels_) {
     const float y = dot(folded_.data(), c.taps.data(), folded_.size());
     const int64_t t = m - c.delay;  // the input time this output belongs to
-    c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
-    update_floor(c, y);
+    c.out[static_cast<size_t>(t) & c.out_mask] = y;
+    // The frame's power is summed here, on the per-sample path; the frame is closed once full.
+    c.frame_sum += static_cast<double>(y) * y;
+    if (++c.frame_fill == c.frame_len) close_frame(c);
   }
   const int64_t j = m - max_delay_ - 2 * max_look_;
   if (j >= 2 && !learning_) decide(j);
 }
 
-void Comparator::update_floor(Channel& c, float y) {
-  c.frame_sum += static_cast<double>(y) * y;
-  if (++c.frame_fill < c.frame_len) return;
+void Comparator::close_frame(Channel& c) {
   const double power = c.frame_sum / static_cast<double>(c.frame_len);
   c.frame_fill = 0;
   c.frame_sum = 0;
