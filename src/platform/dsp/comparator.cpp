@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
+
+#include "platform/dsp/order_statistic.hpp"
 
 namespace vela::platform {
 
@@ -99,6 +102,11 @@ float dot(const float* a, const float* b, size_t n) {
   return sum;
 }
 
+// The k-th smallest of `values` (from 0), the value std::nth_element would put at k, for values
+// that are all positive (powers). Those order as their bit patterns, whose top bits (the
+// exponent) sort them into octaves: a count of each octave finds the one that holds the k-th,
+// and only that octave's values are then partly sorted. Counting and gathering take no
+// branch, where a partition of the whole window mispredicts every other one.
 int64_t odd_at_least_3(double x) {
   auto n = static_cast<int64_t>(std::lround(x));
   if (n < 3) n = 3;
@@ -321,11 +329,9 @@ void Comparator::close_frame(Channel& c) {
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
   if (c.noise_var >= 0 && ++c.frames_since_update < kFramesPerFloorUpdate) return;
   c.frames_since_update = 0;
-  scratch_.assign(c.frames.begin(),
-                  c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
-  const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
-  std::nth_element(scratch_.begin(), q, scratch_.end());
-  c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
+  const std::span<const float> window(c.frames.data(), c.frames_filled);
+  c.noise_var = static_cast<double>(kth_smallest(window, window.size() / 10, scratch_)) /
+                kPercentileOfVariance;
   c.score_scale = 1.0 / (static_cast<double>(2 * c.look + 1) * (c.noise_var + 1e-30));
 }
 
