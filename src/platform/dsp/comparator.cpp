@@ -369,12 +369,12 @@ void Comparator::decide(int64_t j) {
     const float y_gone = c.at(j - c.look - 1);
     c.window_energy +=
         static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
-    if (c.window_energy < 0) c.window_energy = 0;
+    c.window_energy = std::max(c.window_energy, 0.0);  // rounding can dip below 0
     // And over the window one lookahead further on, for the mark's start (see below).
     const float y_far = c.at(ahead + c.look);
     const float y_left = c.at(j - 1);
     c.gate_energy += static_cast<double>(y_far) * y_far - static_cast<double>(y_left) * y_left;
-    if (c.gate_energy < 0) c.gate_energy = 0;
+    c.gate_energy = std::max(c.gate_energy, 0.0);
     if (c.noise_var < 0) {
       measured = false;
       continue;
