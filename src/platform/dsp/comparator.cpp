@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
+
+#include "platform/dsp/order_statistic.hpp"
 
 namespace vela::platform {
 
@@ -99,6 +102,11 @@ float dot(const float* a, const float* b, size_t n) {
   return sum;
 }
 
+// The k-th smallest of `values` (from 0), the value std::nth_element would put at k, for values
+// that are all positive (powers). Those order as their bit patterns, whose top bits (the
+// exponent) sort them into octaves: a count of each octave finds the one that holds the k-th,
+// and only that octave's values are then partly sorted. Counting and gathering take no
+// branch, where a partition of the whole window mispredicts every other one.
 int64_t odd_at_least_3(double x) {
   auto n = static_cast<int64_t>(std::lround(x));
   if (n < 3) n = 3;
@@ -171,6 +179,7 @@ Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
   const auto ring = std::bit_ceil(static_cast<uint64_t>(max_delay_ + 3 * max_look_ + 8));
   for (Channel& c : channels_) {
     c.out.assign(ring, 0.0f);
+    c.out_mask = ring - 1;
   }
   peak_.index.assign(ring, 0);
   peak_.value.assign(ring, 0.0f);
@@ -295,16 +304,16 @@ void Comparator::filter_step(float x) {
   for (Channel& c : channels_) {
     const float y = dot(folded_.data(), c.taps.data(), folded_.size());
     const int64_t t = m - c.delay;  // the input time this output belongs to
-    c.out[static_cast<size_t>(t) & (c.out.size() - 1)] = y;
-    update_floor(c, y);
+    c.out[static_cast<size_t>(t) & c.out_mask] = y;
+    // The frame's power is summed here, on the per-sample path; the frame is closed once full.
+    c.frame_sum += static_cast<double>(y) * y;
+    if (++c.frame_fill == c.frame_len) close_frame(c);
   }
   const int64_t j = m - max_delay_ - 2 * max_look_;
   if (j >= 2 && !learning_) decide(j);
 }
 
-void Comparator::update_floor(Channel& c, float y) {
-  c.frame_sum += static_cast<double>(y) * y;
-  if (++c.frame_fill < c.frame_len) return;
+void Comparator::close_frame(Channel& c) {
   const double power = c.frame_sum / static_cast<double>(c.frame_len);
   c.frame_fill = 0;
   c.frame_sum = 0;
@@ -320,11 +329,9 @@ void Comparator::update_floor(Channel& c, float y) {
   if (c.frames_filled < std::min(warm_frames_, c.frames.size())) return;
   if (c.noise_var >= 0 && ++c.frames_since_update < kFramesPerFloorUpdate) return;
   c.frames_since_update = 0;
-  scratch_.assign(c.frames.begin(),
-                  c.frames.begin() + static_cast<std::ptrdiff_t>(c.frames_filled));
-  const auto q = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 10);
-  std::nth_element(scratch_.begin(), q, scratch_.end());
-  c.noise_var = static_cast<double>(*q) / kPercentileOfVariance;
+  const std::span<const float> window(c.frames.data(), c.frames_filled);
+  c.noise_var = static_cast<double>(kth_smallest(window, window.size() / 10, scratch_)) /
+                kPercentileOfVariance;
   c.score_scale = 1.0 / (static_cast<double>(2 * c.look + 1) * (c.noise_var + 1e-30));
 }
 
@@ -362,12 +369,12 @@ void Comparator::decide(int64_t j) {
     const float y_gone = c.at(j - c.look - 1);
     c.window_energy +=
         static_cast<double>(y_ahead) * y_ahead - static_cast<double>(y_gone) * y_gone;
-    if (c.window_energy < 0) c.window_energy = 0;
+    c.window_energy = std::max(c.window_energy, 0.0);  // rounding can dip below 0
     // And over the window one lookahead further on, for the mark's start (see below).
     const float y_far = c.at(ahead + c.look);
     const float y_left = c.at(j - 1);
     c.gate_energy += static_cast<double>(y_far) * y_far - static_cast<double>(y_left) * y_left;
-    if (c.gate_energy < 0) c.gate_energy = 0;
+    c.gate_energy = std::max(c.gate_energy, 0.0);
     if (c.noise_var < 0) {
       measured = false;
       continue;

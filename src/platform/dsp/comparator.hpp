@@ -122,13 +122,15 @@ class Comparator {
     double noise_gain = 1;   // sum of the squared taps: noise power out over noise power in
     double noise_var = -1;   // < 0 until measured
     double score_scale = 0;  // 1 / (window length * noise_var), for the strength
-    float at(int64_t i) const { return out[static_cast<size_t>(i) & (out.size() - 1)]; }
+    size_t out_mask = 0;     // out.size() - 1, a power of two less one
+    float at(int64_t i) const { return out[static_cast<size_t>(i) & out_mask]; }
   };
 
   void step(float x);
   void filter_step(float x);
   double input_index(double reduced_index) const;
-  void update_floor(Channel& c, float y);
+  // A frame of the noise floor is full: its power joins the floor's window.
+  void close_frame(Channel& c);
   void decide(int64_t j);
   // A zero crossing of the filter in use between reduced samples j - 1 and j.
   struct Crossing {

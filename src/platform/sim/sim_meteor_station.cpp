@@ -65,6 +65,7 @@ void MeteorAudio::draw_ping(Nanos start) {
   // Tone power A^2 / 2 over the noise power.
   p.amplitude = script_.noise_rms * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0));
   pings_.push_back(p);
+  decay_runs_.push_back({.step = std::exp(-1.0 / (script_.rate * s_of(p.decay)))});
 }
 
 double MeteorAudio::key(Nanos t) const {
@@ -80,17 +81,33 @@ double MeteorAudio::key(Nanos t) const {
   return rise * (1.0 - raised(s_of(in - m.end) / s_of(kKeyEdge)));
 }
 
-double MeteorAudio::amplitude_from(size_t first, Nanos t) const {
+double MeteorAudio::amplitude_from(size_t first, Nanos t, int64_t n) const {
   double sum = 0;
   for (size_t i = first; i < pings_.size() && pings_[i].start <= t; ++i) {
     const Ping& p = pings_[i];
     if (p.end() < t) continue;
     const Nanos age = t - p.start;
     double a = p.amplitude * std::min(1.0, s_of(age) / s_of(kRise));
-    if (age > kRise + p.plateau) a *= std::exp(-s_of(age - kRise - p.plateau) / s_of(p.decay));
+    if (age > kRise + p.plateau) a *= decayed(i, age, n);
     sum += a;
   }
   return sum;
+}
+
+double MeteorAudio::decayed(size_t ping, Nanos age, int64_t n) const {
+  const Ping& p = pings_[ping];
+  DecayRun& run = decay_runs_[ping];
+  // Sample times are rounded to the nanosecond: the product drifts from exp() by under a
+  // nanosecond over a decay of at least 0.1 s, below the float the sample is stored in. It
+  // starts again from exp() at every block, so that rounding cannot pile up.
+  const double factor = n >= 0 && n == run.next_n && n != block_first_
+                            ? run.next
+                            : std::exp(-s_of(age - kRise - p.plateau) / s_of(p.decay));
+  if (n >= 0) {
+    run.next_n = n + 1;
+    run.next = factor * run.step;
+  }
+  return factor;
 }
 
 double MeteorAudio::amplitude(Nanos t) const {
@@ -101,6 +118,12 @@ void MeteorAudio::render(std::span<float> out) {
   const double rate = script_.rate;
   const double w = 2.0 * std::numbers::pi * tone_hz_ / rate;
   std::exponential_distribution<double> gap(1.0 / s_of(script_.mean_interval));
+  // The tone as a rotating phasor, set from sin and cos at the block's first sample: the phase
+  // runs from sample 0, the distant oscillator never stops.
+  block_first_ = position_;
+  const double start_phase = w * static_cast<double>(position_);
+  double sin_n = std::sin(start_phase), cos_n = std::cos(start_phase);
+  const double sin_w = std::sin(w), cos_w = std::cos(w);
   for (float& sample : out) {
     const int64_t n = position_++;
     const Nanos t = ns_of(static_cast<double>(n) / rate);
@@ -109,7 +132,7 @@ void MeteorAudio::render(std::span<float> out) {
       draw_ping(pings_.back().start + std::max(ns_of(gap(random_)), Nanos{300ms}));
     }
     while (first_live_ < pings_.size() && pings_[first_live_].end() < t) ++first_live_;
-    const double amplitude = amplitude_from(first_live_, t);
+    const double amplitude = amplitude_from(first_live_, t, n);
     if (noise_left_ == 0) {
       noise_at_ = static_cast<size_t>(random_() % kNoiseTable);
       noise_left_ = kNoiseRun;
@@ -117,11 +140,11 @@ void MeteorAudio::render(std::span<float> out) {
     --noise_left_;
     double v = noise_[noise_at_];
     noise_at_ = (noise_at_ + 1) & (kNoiseTable - 1);
-    if (amplitude > 0) {
-      // The phase runs from sample 0: the distant oscillator never stops.
-      v += amplitude * key(t) * std::sin(w * static_cast<double>(n));
-    }
+    if (amplitude > 0) v += amplitude * key(t) * sin_n;
     sample = static_cast<float>(v);
+    const double next_sin = sin_n * cos_w + cos_n * sin_w;
+    cos_n = cos_n * cos_w - sin_n * sin_w;
+    sin_n = next_sin;
   }
 }
 

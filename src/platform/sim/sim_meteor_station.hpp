@@ -62,7 +62,11 @@ class MeteorAudio {
 
  private:
   void draw_ping(Nanos start);
-  double amplitude_from(size_t first, Nanos t) const;
+  // The amplitude at t from the pings from `first` on. Given the sample n that t is the time of,
+  // the decays run by recurrence from sample to sample (render()); without it (n < 0), each is
+  // computed afresh.
+  double amplitude_from(size_t first, Nanos t, int64_t n = -1) const;
+  double decayed(size_t ping, Nanos age, int64_t n) const;
 
   MeteorScript script_;
   std::mt19937_64 random_;
@@ -76,6 +80,16 @@ class MeteorAudio {
   Nanos cycle_{0};  // the text and a word gap
   std::vector<Ping> pings_;
   size_t first_live_ = 0;  // pings before it have ended
+  // Each ping's decay from one sample to the next: the factor of a sample, the sample it is
+  // for (render() computes it with exp() at a block's first sample, then by a product), and the
+  // factor from one sample to the next. Parallel to pings_.
+  struct DecayRun {
+    int64_t next_n = -1;
+    double next = 0;
+    double step = 0;
+  };
+  mutable std::vector<DecayRun> decay_runs_;
+  int64_t block_first_ = 0;  // the first sample of the block render() is at
   int64_t position_ = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "app/radio_devices.hpp"
 #include "platform/dsp/comparator.hpp"
@@ -32,6 +34,32 @@ TEST(SimMeteorStation, TheSeedFixesTheAudio) {
   const MeteorScript c = app::simulated_sky(8);
   MeteorAudio other(c), third(a);
   EXPECT_NE(render(other, 20s), render(third, 20s));
+}
+
+// The sound rendered block by block (the phase by a rotating phasor, the decays by a product) is
+// the tone the envelope and keying describe, to float rounding, at every sample of long decays
+// and long bursts. The noise is made negligible beside a tone 100 dB above it.
+TEST(SimMeteorStation, BlocksRenderTheEnvelopeTimesTheTone) {
+  MeteorScript script = app::simulated_sky(3);
+  script.noise_rms = 1e-6;
+  script.peak_snr_db_low = script.peak_snr_db_high = 100.0;
+  MeteorAudio audio(script);
+  std::vector<float> block(320);
+  const double w = 2.0 * std::numbers::pi * audio.tone_hz() / script.rate;
+  double worst = 0;
+  int64_t n = 0, toned = 0;
+  for (int b = 0; b < 60 * 50; ++b) {
+    audio.render(block);
+    for (float v : block) {
+      const Nanos t{std::llround(static_cast<double>(n) / script.rate * 1e9)};
+      const double tone = audio.amplitude(t) * audio.key(t) * std::sin(w * static_cast<double>(n));
+      if (tone != 0) ++toned;
+      worst = std::max(worst, std::abs(static_cast<double>(v) - tone));
+      ++n;
+    }
+  }
+  EXPECT_GT(toned, 16000 * 5);  // several seconds of tone were compared
+  EXPECT_LT(worst, 2e-5);       // the peak is about 0.1: noise and float rounding only
 }
 
 // Pings keep coming at random moments, decay in 0.1 to 2 s, and some are long bursts.
