@@ -14,8 +14,14 @@ namespace vela::platform {
 namespace {
 constexpr uint8_t kDtr = 0x01;
 // How often the idle watching thread looks for a deadline it was not told of (a key-down
-// write still blocked below).
+// write still blocked below): often while the station sends, seldom once the key has rested
+// for a while (a receive period, the menu), where each look would only be a wake-up. A first
+// key-down after a rest whose write blocks is thus cut up to half a second past its limit by
+// this thread; on a serial port the keying guard, which is told of it before the write, cuts it
+// 30 ms past the limit whatever this thread does.
 constexpr auto kLookPeriod = std::chrono::milliseconds{50};
+constexpr auto kRestingLookPeriod = std::chrono::milliseconds{500};
+constexpr auto kRestAfter = std::chrono::seconds{1};
 
 std::string seconds_text(Nanos d) {
   char text[32];
@@ -93,12 +99,17 @@ std::string KeyingWatchdog::report() const {
 
 void KeyingWatchdog::watch() {
   std::unique_lock lock(mutex_);
+  // When this thread last saw a key-down in progress: kept here, so that the keying pays
+  // nothing for it.
+  SteadyClock::time_point keyed_at{};
   while (!stopping_) {
     if (!deadline_) {
-      wake_.wait_for(lock, kLookPeriod);
+      const bool resting = SteadyClock::now() - keyed_at >= kRestAfter;
+      wake_.wait_for(lock, resting ? kRestingLookPeriod : kLookPeriod);
     } else if (SteadyClock::now() >= *deadline_) {
       cut(lock);
     } else {
+      keyed_at = SteadyClock::now();
       // A copy: write_mcr may replace the deadline while this waits.
       const SteadyClock::time_point deadline = *deadline_;
       wake_.wait_until(lock, deadline);

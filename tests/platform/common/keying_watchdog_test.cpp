@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,12 +26,14 @@ using platform::Nanos;
 using namespace std::chrono_literals;
 
 // The serial line under the watchdog: records the values it is given, from any thread, and can
-// be made to fail like a device that was pulled out.
+// be made to fail like a device that was pulled out, at once or after a number of writes.
 class RecordingLine : public platform::ModemControl {
  public:
   void write_mcr(uint8_t value) override {
     std::lock_guard lock(mutex_);
-    if (fail_) throw platform::StationExit{platform::kExitDeviceError, "port débranché"};
+    if (values_.size() >= good_writes_) {
+      throw platform::StationExit{platform::kExitDeviceError, "port débranché"};
+    }
     values_.push_back(value);
   }
   std::vector<uint8_t> values() const {
@@ -41,15 +44,15 @@ class RecordingLine : public platform::ModemControl {
     std::lock_guard lock(mutex_);
     return !values_.empty() && (values_.back() & 0x01) != 0;
   }
-  void fail() {
+  void fail_after(size_t writes) {
     std::lock_guard lock(mutex_);
-    fail_ = true;
+    good_writes_ = writes;
   }
 
  private:
   mutable std::mutex mutex_;
   std::vector<uint8_t> values_;
-  bool fail_ = false;
+  size_t good_writes_ = SIZE_MAX;
 };
 
 // Polls until `done` holds or a generous bound passes (the machine may be loaded); returns
@@ -171,8 +174,10 @@ TEST(KeyingWatchdog, AKeyDownReleasedInTimeIsNotCut) {
 TEST(KeyingWatchdog, APortThatFailsAtTheCutIsReportedNotThrown) {
   RecordingLine line;
   platform::KeyingWatchdog watchdog(line, [] { return Nanos{20ms}; });
+  // The port is pulled out just after the key-down reached it, before the cut however loaded
+  // the machine.
+  line.fail_after(1);
   watchdog.write_mcr(platform::kMcrKeyDown);
-  line.fail();
   ASSERT_TRUE(eventually([&] { return watchdog.trips() == 1; }));
   EXPECT_NE(watchdog.report().find("port débranché"), std::string::npos) << watchdog.report();
   // The station's own writes still see the failure.

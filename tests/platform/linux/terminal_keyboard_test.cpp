@@ -63,14 +63,15 @@ TEST_F(TerminalKeyboardTest, AKeyTypedJustAfterAWaitIsTakenByTheNextPass) {
   EXPECT_EQ(kb_.getch(), 'a');
 }
 
-// A waiting loop's pass ends once the system clock has reached its next refresh step (40 ms
+// A waiting loop's pass ends once the system clock has reached its next refresh step (steps
 // from each whole second): the clock drawn after it always shows a new time, and a whole second
 // is never skipped over.
 TEST_F(TerminalKeyboardTest, AnIdlePassEndsInALaterRefreshStep) {
   const auto step = [] {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 25 + ts.tv_nsec / 40'000'000;
+    constexpr int64_t kStep = TerminalKeyboard::kRefreshStep.count();
+    return (static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec) / kStep;
   };
   for (int pass = 0; pass < 10; ++pass) {
     const int64_t before = step();
