@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     std::printf("idle at the menu: %.2f%% of one core (%.2f s CPU in %.1f s; target under 1%%)\n",
                 share, cpu_after - cpu_before, wall);
     if (writes_before >= 0 && writes_after >= 0) {
-      std::printf("  write() calls: %.0f a second (the clock is redrawn 20 times a second)\n",
+      std::printf("  write() calls: %.0f a second (the clock is redrawn 25 times a second)\n",
                   static_cast<double>(writes_after - writes_before) / wall);
     }
     // The main thread runs the menu's waiting loop; the others belong to the devices.

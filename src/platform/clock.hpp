@@ -27,6 +27,11 @@ class Clock {
   // One call of the BIOS time-of-day service: returns the seconds of the real-time clock.
   // Each call takes kRtcReadCost.
   virtual uint8_t read_rtc_seconds() = 0;
+  // The monotonic time at which the system clock next reaches a multiple of `step` counted from
+  // its whole second, where the screen's live clock is redrawn (`step` divides a second). A
+  // source paced on this clock ends its blocks there, so that the system wakes once for a block
+  // and a redraw instead of twice. A clock with no system time behind it answers now().
+  virtual Nanos next_wall_step(Nanos /*step*/) { return now(); }
 };
 
 }  // namespace vela::platform

@@ -20,6 +20,10 @@ class RealTimePacer {
   explicit RealTimePacer(Clock& clock) : clock_(clock) {}
 
   Nanos now() { return clock_.now(); }
+  // Where a source whose blocks last `block` places its first sample: on the next step of the
+  // system clock's seconds, so that its blocks end where the screen's clock is redrawn too
+  // (see Clock::next_wall_step) and the system wakes once for both.
+  Nanos start(Nanos block) { return clock_.next_wall_step(block); }
   // Returns true at `deadline` (or just after), false once stop() was called. A plain sleep,
   // not a wait on a condition variable: a wake-up costs one system call instead of three, and
   // the source wakes up many times a second.

@@ -72,8 +72,21 @@ LinuxClock::LinuxClock(bool utc) : utc_(utc), margin_(kInitialMargin) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
+Nanos to_next_wall_step(Nanos step) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return step - Nanos{ts.tv_nsec % step.count()};
+}
+
 Nanos LinuxClock::now() {
   return read_clock(CLOCK_MONOTONIC);
+}
+
+Nanos LinuxClock::next_wall_step(Nanos step) {
+  // The two clocks are read back to back: they run at the same rate, so the monotonic time of
+  // the step holds until the system clock is set.
+  const Nanos left = to_next_wall_step(step);
+  return now() + left;
 }
 
 void LinuxClock::sleep_until(Nanos target) {

@@ -9,6 +9,10 @@
 
 namespace vela::platform::linux_dev {
 
+// How long until the system clock (CLOCK_REALTIME) next reaches a multiple of `step` counted
+// from its whole second: more than 0, at most `step`.
+Nanos to_next_wall_step(Nanos step);
+
 class LinuxClock : public Clock {
  public:
   // Sets the calling thread's timer slack to its minimum, so that a sleep wakes close to the
@@ -26,6 +30,7 @@ class LinuxClock : public Clock {
   // Waits for the next slot of a kRtcReadCost grid anchored at the first call, then returns the
   // seconds of the local time.
   uint8_t read_rtc_seconds() override;
+  Nanos next_wall_step(Nanos step) override;
 
   // The current sleep-to-spin margin (for the benchmark's report).
   Nanos margin() const { return margin_; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/linux_clock.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/linux/stop_request.hpp"
 #include "platform/station_exit.hpp"
@@ -42,9 +43,7 @@ Nanos TerminalKeyboard::now() {
 }
 
 Nanos TerminalKeyboard::to_next_step() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  return kRefreshStep - Nanos{ts.tv_nsec % kRefreshStep.count()} + kPastStep;
+  return to_next_wall_step(kRefreshStep) + kPastStep;
 }
 
 void TerminalKeyboard::take_decoded(Nanos at) {

@@ -19,12 +19,13 @@ class TerminalKeyboard : public Keyboard {
   // Escape key.
   static constexpr Nanos kEscapeWait = std::chrono::milliseconds{50};
   // One idle() pass ends at the system clock's next refresh step, this much past it so that
-  // the time read then is the step's. The steps fall every 50 ms from each whole second, so a
+  // the time read then is the step's. The steps fall every 40 ms from each whole second, so a
   // transmit window (its bounds are whole seconds) opens on a refresh, never between two. The
-  // clock on screen shows hundredths: refreshed 20 times a second they advance by five, as
-  // fast as the eye reads them, for a fifth of the wake-ups and writes that a refresh every
-  // hundredth would cost an idle station (each one costs more in the kernel than in drawing).
-  static constexpr Nanos kRefreshStep = std::chrono::milliseconds{50};
+  // clock on screen shows hundredths: refreshed 25 times a second they advance by four, as
+  // fast as the eye or a terminal's frames follow, for a quarter of the wake-ups and writes
+  // that a refresh every hundredth would cost an idle station. A simulated station's sound
+  // blocks end on these steps too (Clock::next_wall_step): one wake-up serves both.
+  static constexpr Nanos kRefreshStep = std::chrono::milliseconds{40};
   static constexpr Nanos kPastStep = std::chrono::microseconds{50};
   // Right after an idle() wait, kbhit() reads the terminal again only this long after it.
   static constexpr Nanos kPumpGap = std::chrono::microseconds{500};

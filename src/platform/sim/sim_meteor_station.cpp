@@ -14,11 +14,11 @@ using namespace std::chrono_literals;
 
 constexpr Nanos kRise = 2ms;       // a ping's sudden rise
 constexpr Nanos kKeyEdge = 500us;  // the distant keyer's shaped edges
-// 50 ms at 16 kHz: 20 wake-ups a second of the thread that paces and compares the sound. Each
-// wake-up costs about as much as comparing a block, and the thread is most of what the station
-// costs while it waits at a menu; a change still reaches the station within a block and the
-// comparator's latency, well inside the tenth of a second a ping's text may take to show.
-constexpr int64_t kBlockFrames = 800;
+// 20 ms at 16 kHz: 50 wake-ups a second of the thread that paces and compares the sound, which
+// is most of what the station costs while it waits at a menu. Longer blocks would cost fewer,
+// but a change reaches the station only once its block is complete, and a ping's text must
+// show within a tenth of a second of its end (70 ms of which tell that it has ended).
+constexpr int64_t kBlockFrames = 320;
 // The noise table: 4 s at 16 kHz, read in runs of 256 samples, each from a random place.
 constexpr size_t kNoiseTable = size_t{1} << 16;
 constexpr size_t kNoiseRun = 256;
@@ -158,7 +158,7 @@ bool SimMeteorStation::read(std::vector<float>& samples, Nanos& first_sample_tim
   if (pacer_ ? pacer_->stopped() : stopped_.load()) return false;
   if (!started_) {
     started_ = true;
-    start_ = pacer_ ? pacer_->now() : Nanos{0};
+    start_ = pacer_ ? pacer_->start(block_length()) : Nanos{0};
   }
   samples.resize(kBlockFrames);
   audio_.render(samples);
