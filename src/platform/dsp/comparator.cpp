@@ -208,7 +208,7 @@ Nanos Comparator::latency() const {
 
 std::vector<double> Comparator::noise_rms() const {
   std::vector<double> r;
-  for (const Channel& c : channels_) r.push_back(c.noise_var < 0 ? 0.0 : std::sqrt(c.noise_var));
+  for (const Channel& c : channels_) r.push_back(c.noise_var < 0 ? 0.0 : c.noise_sigma);
   return r;
 }
 
@@ -333,6 +333,7 @@ void Comparator::close_frame(Channel& c) {
   c.noise_var = static_cast<double>(kth_smallest(window, window.size() / 10, scratch_)) /
                 kPercentileOfVariance;
   c.score_scale = 1.0 / (static_cast<double>(2 * c.look + 1) * (c.noise_var + 1e-30));
+  c.noise_sigma = std::sqrt(c.noise_var);
 }
 
 double Comparator::Crossing::index() const {
@@ -447,7 +448,7 @@ void Comparator::decide(int64_t j) {
                    here >= kMarkShare * mark_peak_;
   const double sigmas = low ? settings_.mark_hysteresis_sigmas : settings_.hysteresis_sigmas;
   const auto h = static_cast<float>(
-      std::max({sigmas * std::sqrt(c.noise_var), settings_.relative_hysteresis * peak_.max(),
+      std::max({sigmas * c.noise_sigma, settings_.relative_hysteresis * peak_.max(),
                 static_cast<double>(kSilence)}));
   if (!high_ && y1 > h) {
     high_ = true;

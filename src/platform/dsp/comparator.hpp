@@ -121,6 +121,7 @@ class Comparator {
     size_t frame_pos = 0, frames_filled = 0, frames_since_update = 0;
     double noise_gain = 1;   // sum of the squared taps: noise power out over noise power in
     double noise_var = -1;   // < 0 until measured
+    double noise_sigma = 0;  // its square root, for the hysteresis at every sample
     double score_scale = 0;  // 1 / (window length * noise_var), for the strength
     size_t out_mask = 0;     // out.size() - 1, a power of two less one
     float at(int64_t i) const { return out[static_cast<size_t>(i) & out_mask]; }

@@ -30,9 +30,11 @@ Nanos ns_of(double s) {
   return Nanos{std::llround(s * 1e9)};
 }
 
-// Raised-cosine step from 0 at x = 0 to 1 at x = 1.
+// Raised-cosine step from 0 at x = 0 to 1 at x = 1. The flat parts, where nearly every sample
+// falls, need no cosine: it would give exactly 0 and 1 there.
 double raised(double x) {
-  x = std::clamp(x, 0.0, 1.0);
+  if (x <= 0.0) return 0.0;
+  if (x >= 1.0) return 1.0;
   return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
 }
 
@@ -67,7 +69,7 @@ void MeteorAudio::draw_ping(Nanos start) {
   // Tone power A^2 / 2 over the noise power.
   p.amplitude = script_.noise_rms * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0));
   pings_.push_back(p);
-  decay_runs_.push_back({.step = std::exp(-1.0 / (script_.rate * s_of(p.decay)))});
+  decay_runs_.push_back({.step = std::exp(-1.0 / (script_.rate * s_of(p.decay))), .end = p.end()});
 }
 
 double MeteorAudio::key(Nanos t) const {
@@ -87,7 +89,7 @@ double MeteorAudio::amplitude_from(size_t first, Nanos t, int64_t n) const {
   double sum = 0;
   for (size_t i = first; i < pings_.size() && pings_[i].start <= t; ++i) {
     const Ping& p = pings_[i];
-    if (p.end() < t) continue;
+    if (decay_runs_[i].end < t) continue;
     const Nanos age = t - p.start;
     double a = p.amplitude * std::min(1.0, s_of(age) / s_of(kRise));
     if (age > kRise + p.plateau) a *= decayed(i, age, n);
@@ -133,7 +135,7 @@ void MeteorAudio::render(std::span<float> out) {
     if (t >= pings_.back().start) {
       draw_ping(pings_.back().start + std::max(ns_of(gap(random_)), Nanos{300ms}));
     }
-    while (first_live_ < pings_.size() && pings_[first_live_].end() < t) ++first_live_;
+    while (first_live_ < pings_.size() && decay_runs_[first_live_].end < t) ++first_live_;
     const double amplitude = amplitude_from(first_live_, t, n);
     if (noise_left_ == 0) {
       noise_at_ = static_cast<size_t>(random_() % kNoiseTable);

@@ -82,11 +82,13 @@ class MeteorAudio {
   size_t first_live_ = 0;  // pings before it have ended
   // Each ping's decay from one sample to the next: the factor of a sample, the sample it is
   // for (render() computes it with exp() at a block's first sample, then by a product), and the
-  // factor from one sample to the next. Parallel to pings_.
+  // factor from one sample to the next; and the ping's end(), asked at every sample. Parallel to
+  // pings_.
   struct DecayRun {
     int64_t next_n = -1;
     double next = 0;
     double step = 0;
+    Nanos end{0};
   };
   mutable std::vector<DecayRun> decay_runs_;
   int64_t block_first_ = 0;  // the first sample of the block render() is at
