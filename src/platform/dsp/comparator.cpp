@@ -86,7 +86,7 @@ Float4 load4(const float* p) {
   return v;
 }
 
-float dot(const float* a, const float* b, size_t n) {
+[[gnu::always_inline]] inline float dot(const float* a, const float* b, size_t n) {
   Float4 s0{}, s1{}, s2{}, s3{};
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -276,7 +276,7 @@ void Comparator::step(float x) {
   decimator_history_[decimator_pos_] = x;
   decimator_history_[decimator_pos_ + n] = x;
   const float* end = decimator_history_.data() + decimator_pos_ + 1 + n;
-  decimator_pos_ = (decimator_pos_ + 1) % n;
+  if (++decimator_pos_ == n) decimator_pos_ = 0;
   if ((m + 1) % decimation_ != 0) return;
   filter_step(dot(end - n, decimator_.data(), n));
 }
@@ -293,13 +293,20 @@ void Comparator::filter_step(float x) {
   history_[pos_] = x;
   history_[pos_ + n] = x;
   const float* newest_end = history_.data() + pos_ + 1 + n;  // one past the newest sample
-  pos_ = (pos_ + 1) % n;
+  if (++pos_ == n) pos_ = 0;
   const int64_t m = reduced_next_++;
   // Every filter is symmetric and of the same length: the input is folded about its middle
   // once for all of them, which halves each filter's products.
   const float* w = newest_end - n;
   const size_t half = folded_.size() - 1;
-  for (size_t k = 0; k < half; ++k) folded_[k] = w[k] + w[n - 1 - k];
+  size_t k = 0;
+  for (; k + 4 <= half; k += 4) {
+    // w[k..k+3] plus w[n-1-k], w[n-2-k], w[n-3-k], w[n-4-k]: the four from the far end reversed.
+    const Float4 far = load4(w + n - 4 - k);
+    const Float4 sum = load4(w + k) + __builtin_shufflevector(far, far, 3, 2, 1, 0);
+    std::memcpy(folded_.data() + k, &sum, sizeof sum);
+  }
+  for (; k < half; ++k) folded_[k] = w[k] + w[n - 1 - k];
   folded_[half] = w[half];
   for (Channel& c : channels_) {
     const float y = dot(folded_.data(), c.taps.data(), folded_.size());
