@@ -102,11 +102,7 @@ Float4 load4(const float* p) {
   return sum;
 }
 
-// The k-th smallest of `values` (from 0), the value std::nth_element would put at k, for values
-// that are all positive (powers). Those order as their bit patterns, whose top bits (the
-// exponent) sort them into octaves: a count of each octave finds the one that holds the k-th,
-// and only that octave's values are then partly sorted. Counting and gathering take no
-// branch, where a partition of the whole window mispredicts every other one.
+// The nearest odd whole number of at least 3: a length of taps with a middle one.
 int64_t odd_at_least_3(double x) {
   auto n = static_cast<int64_t>(std::lround(x));
   if (n < 3) n = 3;
