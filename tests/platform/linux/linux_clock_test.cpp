@@ -56,6 +56,27 @@ TEST(LinuxClock, ChainOfElementDeadlinesFromOneStartIsMetInOrder) {
   }
 }
 
+// The monotonic time of the next step of the system clock's seconds is where the system clock
+// shows the step: waited for, it finds the system clock just past a multiple of the step (a
+// time off the steps would land anywhere within one), and never more than a step ahead.
+TEST(LinuxClock, NextWallStepFallsWhereTheSystemClockReachesTheStep) {
+  LinuxClock clock;
+  for (const Nanos step : {milliseconds{20}, milliseconds{40}, milliseconds{250}}) {
+    for (int round = 0; round < 4; ++round) {
+      const Nanos now = clock.now();
+      const Nanos at = clock.next_wall_step(step);
+      EXPECT_GT(at, now);
+      EXPECT_LE(at - now, step + milliseconds{1});
+      clock.wait_until(at);
+      timespec wall{};
+      ::clock_gettime(CLOCK_REALTIME, &wall);
+      // Just past the step; a loaded machine may wake a few milliseconds late.
+      EXPECT_LT(Nanos{wall.tv_nsec % step.count()}, step / 2)
+          << "step " << step.count() << " ns, round " << round;
+    }
+  }
+}
+
 TEST(LinuxClock, CalibrationReadsFollowAFixedGridAnchoredAtTheFirstRead) {
   LinuxClock clock;
   const Nanos before = clock.now();
