@@ -256,6 +256,22 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
   return g;
 }
 
+void open_short_pauses(Grid& grid, double most_dots) {
+  for (size_t k = 0; k < grid.slots();) {
+    size_t j = k;
+    bool even = true;
+    for (; j < grid.slots() && grid.pause[j]; ++j) {
+      const double len = (grid.edges[j + 1] - grid.edges[j]) / grid.dot_s;
+      even = even && len > 0.9 && len < 1.1;
+    }
+    if (j > k && even && grid.edges[j] - grid.edges[k] < most_dots * grid.dot_s) {
+      std::fill(grid.pause.begin() + static_cast<std::ptrdiff_t>(k),
+                grid.pause.begin() + static_cast<std::ptrdiff_t>(j), false);
+    }
+    k = std::max(j, k + 1);
+  }
+}
+
 std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& measured) {
   std::vector<Edge> edges;
   int segments = 0;

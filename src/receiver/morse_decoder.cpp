@@ -196,6 +196,9 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   return c;
 }
 
+// A pause of the grid this many dots long at most, its slots a dot each, is read as keying.
+constexpr double kShortPauseDots = 20.0;
+
 // How far either side of a slot the carrier's phase is taken from: this many dots, at most this
 // long (the keyed oscillator runs on through the spaces, so the tone's phase holds across many
 // marks; a symmetric window also keeps a small residual offset of the pitch from biasing it).
@@ -335,6 +338,31 @@ std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<Decode
     }
   }
   return amp;
+}
+
+// The amplitude held down to what the slots around each slot show: in a fade the marks sink
+// below the amplitude followed over the stronger marks around it, and a mark at a third of it
+// reads as a space. The strongest slot within kFadeReach slots (keying never leaves more than a
+// word gap without a mark), its noise taken out, caps the amplitude, which never falls below
+// kFadeFloor times the noise over a slot: weaker marks could not be told from the noise anyway.
+constexpr size_t kFadeReach = 4;
+constexpr double kFadeFloor = 8.0;
+
+void follow_fades(const Grid& g, const Prefix& prefix, double fe, double noise,
+                  std::vector<double>& amp) {
+  const size_t n = g.slots();
+  std::vector<double> power(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double len = (g.edges[k + 1] - g.edges[k]) * fe;
+    const double y = std::abs(prefix.sum(g.edges[k] * fe, g.edges[k + 1] * fe)) / len;
+    power[k] = std::max(y * y - noise / len, kFadeFloor * noise / len);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    double top = 0;
+    const size_t from = k >= kFadeReach ? k - kFadeReach : 0;
+    for (size_t j = from; j < std::min(n, k + kFadeReach + 1); ++j) top = std::max(top, power[j]);
+    amp[k] = std::min(amp[k], std::sqrt(top));
+  }
 }
 
 // Each edge of the marks read, measured in the dot around its grid point: the coherent sum over
@@ -665,6 +693,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
           0.9 * c.amplitude[std::min(bb.z.size() - 1, static_cast<size_t>(std::max(0.0, centre)))];
       amp[k] = std::sqrt(std::max(raw * raw - v.noise / c.smoothing, 0.01 * raw * raw));
     }
+    follow_fades(cg, prefix, fe, v.noise, amp);
     return amp;
   };
   // Each grid is read as found, and the grids of the keying's rhythm that no fitted grid is near;
@@ -714,19 +743,23 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   }
   // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
   // mark of the amplitude followed there.
-  SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
-  const decoder::Reading first = decoder::read_slots(best->grid, ev);
+  // A short pause of the grid, found where the marks sank into a fade, is read like the rest now
+  // that the amplitude follows the fade.
+  Grid g = best->grid;
+  decoder::open_short_pauses(g, kShortPauseDots);
+  SlotEvidence ev = sound_evidence(g, prefix, fe, v.noise, first_amplitude(*best));
+  const decoder::Reading first = decoder::read_slots(g, ev);
   // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
   // edges of those marks measured where the reading put them; a few rounds while the reading
   // explains more (a grid a little off reads the middle of a burst right, whose edges then
   // set the grid right at its ends).
-  Grid g = best->grid;
   decoder::Reading reading = first;
   for (int round = 0; round < 3 && !reading.elements.empty(); ++round) {
-    const std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
+    std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
     auto finer =
         decoder::refit_grid(g, measure_edges(g, reading.slot_bits, amp, prefix, fe, v.noise));
     const Grid& next = finer ? *finer : g;
+    follow_fades(next, prefix, fe, v.noise, amp);
     SlotEvidence e = sound_evidence(next, prefix, fe, v.noise, amp);
     decoder::Reading r = decoder::read_slots(next, e);
     if (round > 0 && r.gain <= reading.gain) break;

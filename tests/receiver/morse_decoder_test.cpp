@@ -335,6 +335,52 @@ INSTANTIATE_TEST_SUITE_P(
                                  PingEnvelope::underdense, 0.1489, 0, 0, 0, 2079403171, "OH7VLH"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Deep, fast flutter at 10 dB: in the fades the marks sink to a third of the amplitude around
+// them, and the first fit of the grid takes a fade for a pause. The marks there are read all the
+// same (read as spaces before, which broke the words around the fade).
+struct FadeCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  uint32_t rate;
+  double tone_hz;
+  double flutter_hz, flutter_depth;
+  uint32_t seed;
+  size_t most_errors;  // edit distance from the text sent
+};
+
+class DecoderFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(DecoderFade, ReadsTheMarksInsideTheFades) {
+  const FadeCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  p.snr_db = 10;
+  p.envelope = PingEnvelope::overdense;
+  p.flutter_hz = c.flutter_hz;
+  p.flutter_depth = c.flutter_depth;
+  p.seed = c.seed;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  const std::string sent = c.text;
+  EXPECT_LE(error_rate(d.text, sent) * static_cast<double>(sent.size()),
+            static_cast<double>(c.most_errors) + 0.5)
+      << "read: " << d.text;
+  EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flutter, DecoderFade,
+                         ::testing::Values(FadeCase{"deep_2000", "CQ EA6ARR EA6ARR", 2000, 48000,
+                                                    1855.8, 9.62, 0.65, 3724572854, 1},
+                                           FadeCase{"fast_2000", "CQ EA7RUY EA7RUY", 2000, 44100,
+                                                    1841.6, 12.54, 0.66, 3912805422, 1},
+                                           FadeCase{"slow_2000", "DL1AL/P RRR RRR 73", 2000, 16000,
+                                                    1237.9, 6.61, 0.69, 2629484526, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   const std::vector<float> silence(48000, 0.0f);
   EXPECT_TRUE(find_bursts(silence, 48000).empty());
