@@ -306,6 +306,8 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
   const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
   const auto pad = static_cast<size_t>(0.15 * rate);
   size_t fr = 0;
+  int last_pitch = -1;  // of the last burst, and its last frame with a tone
+  size_t last_end = 0;
   while (fr < frames) {
     if (tone_bin[fr] < 0) {
       ++fr;
@@ -325,14 +327,26 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
     const int median = sorted[sorted.size() / 2];
     const auto on_pitch = static_cast<size_t>(std::count_if(
         found.begin(), found.end(), [&](int b) { return std::abs(b - median) <= 2; }));
-    if (on_pitch < 4 || 2 * on_pitch < found.size()) continue;
-    const size_t a = first * hop > pad ? first * hop - pad : 0;
     const size_t b = std::min(samples.size(), last * hop + f + pad);
+    if (on_pitch < 4 || 2 * on_pitch < found.size()) {
+      // Too few frames to stand alone, but on the pitch of the burst just before and soon after
+      // it: the same ping, weak enough that its frames rarely stand out.
+      const auto near = static_cast<size_t>(std::count_if(
+          found.begin(), found.end(), [&](int bin) { return std::abs(bin - last_pitch) <= 2; }));
+      if (!out.empty() && first <= last_end + 2 * merge && near >= 2 && 2 * near >= found.size()) {
+        out.back().count = b - out.back().first;
+        last_end = last;
+      }
+      continue;
+    }
+    const size_t a = first * hop > pad ? first * hop - pad : 0;
     if (!out.empty() && a <= out.back().first + out.back().count) {
       out.back().count = b - out.back().first;
     } else {
       out.push_back({a, b - a});
     }
+    last_pitch = median;
+    last_end = last;
   }
   return out;
 }

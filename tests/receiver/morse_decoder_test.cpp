@@ -399,6 +399,27 @@ TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   EXPECT_EQ(decode_changes(few).text, "");
 }
 
+// A slow ping at 3 dB: its tone stands out of few of the short frames, and for more than a
+// quarter of a second near its end out of none. The few frames on its pitch after that gap still
+// belong to it: the burst reaches the last mark, and the last words are read.
+TEST(DecoderBursts, KeepsTheEndOfAWeakPing) {
+  PingParams p;
+  p.text = "DL8ND I8VS RRR 73";
+  p.lpm = 1000;
+  p.rate = 22050;
+  p.tone_hz = 1186.2;
+  p.edge_s = 0.0009;
+  p.snr_db = 3;
+  p.seed = 2825407125;
+  const Ping ping = testing::make_ping(p);
+  const auto spans = find_bursts(ping.samples, ping.rate);
+  ASSERT_FALSE(spans.empty());
+  const auto& last = spans.back();
+  EXPECT_GE(static_cast<double>(last.first + last.count) / ping.rate, ping.ping_end_s);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_NE(d.text.find("RRR 73"), std::string::npos) << d.text;
+}
+
 TEST(DecoderBursts, SplitsARecordingIntoPings) {
   const char* texts[] = {"CQ F6ABC", "DL1XYZ 26"};
   const uint32_t rate = 22050;
