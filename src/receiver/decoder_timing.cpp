@@ -592,6 +592,12 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     return grid.pause[k] || (quiet(ev.late[k], std::numbers::sqrt2 * ev.spread[k]) &&
                              ev.fill[k] < std::max(0.35, 3.0 * ev.spread[k]));
   };
+  // Two slots before a character that opens the burst, where its first element would be: a
+  // ping's rise leaves that element weaker than the rest, and missed there it turns an F into an
+  // R. A smaller part of a mark than elsewhere leaves the character unread.
+  const auto clear_lead = [&](size_t k) {
+    return grid.pause[k] || ev.fill[k] < std::max(0.12, 2.5 * ev.spread[k]);
+  };
   // An outermost slot of the burst read as key-down but cut: less than half full, the half
   // away from the rest of the burst nearly empty.
   const auto cut_first = [&](size_t k) {
@@ -632,7 +638,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     // out and back, or where a blip of noise was read far from it.
     const bool opens = i == 0 || silent_between(chars[i - 1].last, c.first);
     const bool closes = i + 1 == chars.size() || silent_between(c.last, chars[i + 1].first);
-    if (opens && (c.first < 2 || !clear_before(c.first - 1) || !clear_space(c.first - 2) ||
+    if (opens && (c.first < 2 || !clear_before(c.first - 1) || !clear_lead(c.first - 2) ||
                   cut_first(c.first))) {
       unreadable = true;
     }

@@ -181,6 +181,8 @@ struct RiseCase {
   PingEnvelope envelope;
   uint32_t rate;
   double tone_hz;
+  double flutter_hz = 7, flutter_depth = 0.6;
+  uint32_t seed = 1;
 };
 
 class DecoderRise : public ::testing::TestWithParam<RiseCase> {};
@@ -195,6 +197,9 @@ TEST_P(DecoderRise, ReadsTheFirstCharacterWholeOrNotAtAll) {
   p.decay_s = 0.2;
   p.rate = c.rate;
   p.tone_hz = c.tone_hz;
+  p.flutter_hz = c.flutter_hz;
+  p.flutter_depth = c.flutter_depth;
+  p.seed = c.seed;
   const Ping ping = testing::make_ping(p);
   const DecodedBurst d = decode_sound(ping.samples, ping.rate);
   std::string core = d.text;
@@ -205,14 +210,16 @@ TEST_P(DecoderRise, ReadsTheFirstCharacterWholeOrNotAtAll) {
   EXPECT_TRUE(core == all || core == risen) << "read: " << d.text << ", sent: " << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rises, DecoderRise,
-                         ::testing::Values(RiseCase{"weak_dot", "SP2MKY SM7ROO 73", 4000,
-                                                    PingEnvelope::overdense, 8000, 1324},
-                                           RiseCase{"weak_start", "I6VJU OH0QMM", 8000,
-                                                    PingEnvelope::underdense, 8000, 1970},
-                                           RiseCase{"weak_dots", "F2KDY 73 26", 8000,
-                                                    PingEnvelope::underdense, 16000, 993}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rises, DecoderRise,
+    ::testing::Values(
+        RiseCase{"weak_dot", "SP2MKY SM7ROO 73", 4000, PingEnvelope::overdense, 8000, 1324},
+        RiseCase{"weak_start", "I6VJU OH0QMM", 8000, PingEnvelope::underdense, 8000, 1970},
+        RiseCase{"weak_dots", "F2KDY 73 26", 8000, PingEnvelope::underdense, 16000, 993},
+        // The first dot of the S lost: read as an I before.
+        RiseCase{"lost_dot", "SP2MKY SM7ROO 73", 4000, PingEnvelope::overdense, 8000, 1324.0, 8.70,
+                 0.44, 3132380439}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Texts sent on the DSR line: capture entries with each change moved at random by up to a tenth
 // of a dot or more. An entry counts 27.5 ms at most before it wraps, so at 1000 lpm a word gap
