@@ -213,7 +213,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // -v: one line per ping read wrongly, numbered; --seed N: another set of pings than the usual
+  // -v: one line per ping read wrongly, numbered, its settings in full (enough to make the same
+  // ping again in a test); --seed N: another set of pings than the usual
   // one; --ping K: read only ping K of the set (the number -v gives it) and print its reading,
   // to follow one loss alone.
   bool verbose = false;
@@ -260,8 +261,8 @@ int main(int argc, char** argv) {
         }
         if (verbose && (only >= 0 || errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
           std::printf(
-              "#%d %5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.4f flutter %.2f Hz %.2f edge "
-              "%.6f cut %.4f/%.4f seed %u sent '%s': want '%s' got '%s' (all '%s') at %.1f lpm "
+              "#%d %5.0f lpm %4.1f dB %5u Hz %.9g Hz env %d decay %.9g flutter %.9g Hz %.9g edge "
+              "%.9g cut %.9g/%.9g seed %u sent '%s': want '%s' got '%s' (all '%s') at %.1f lpm "
               "agreement %.2f\n",
               number, p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s,
               p.flutter_hz, p.flutter_depth, p.edge_s, p.cut_start_dots, p.cut_end_dots, p.seed,

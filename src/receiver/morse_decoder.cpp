@@ -554,6 +554,19 @@ void mark_rising_starts(DecodedBurst& d, const Prefix& prefix, double fe, double
   }
 }
 
+// A reading whose letters are more than half E and T, four letters or more: a grid at the wrong
+// speed reads the marks as the one-element characters, where calls and reports seldom hold them.
+// Such a reading is no text rather than a wrong one.
+bool mostly_e_and_t(const std::string& text) {
+  size_t letters = 0, short_ones = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '_') continue;
+    ++letters;
+    if (c == 'E' || c == 'T') ++short_ones;
+  }
+  return letters >= 4 && 2 * short_ones > letters;
+}
+
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
@@ -779,6 +792,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   drop_weak(out, strength);
   if (out.text.empty()) return out;
   mark_rising_starts(out, prefix, fe, v.noise);
+  if (mostly_e_and_t(out.text)) return {};
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
     const double a = e.start_s * fe, b = e.end_s * fe;

@@ -388,6 +388,55 @@ INSTANTIATE_TEST_SUITE_P(Flutter, DecoderFade,
                                                     1237.9, 6.61, 0.69, 2629484526, 1}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Pings at 6 dB where the only grid that reads anything runs at a wrong speed: its reading is
+// mostly E and T (the marks cut into one-element characters) and is given as no text rather
+// than as a wrong one.
+struct WrongSpeedCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  uint32_t rate;
+  double tone_hz;
+  PingEnvelope envelope;
+  double decay_s;
+  double edge_s;
+  double cut_end_dots;
+  uint32_t seed;
+};
+
+class DecoderWrongSpeed : public ::testing::TestWithParam<WrongSpeedCase> {};
+
+TEST_P(DecoderWrongSpeed, GivesNoTextRatherThanAWrongOne) {
+  const WrongSpeedCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  p.snr_db = 6;
+  p.envelope = c.envelope;
+  p.decay_s = c.decay_s;
+  p.edge_s = c.edge_s;
+  p.cut_end_dots = c.cut_end_dots;
+  p.seed = c.seed;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  if (!d.text.empty()) {
+    EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm) << d.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pings, DecoderWrongSpeed,
+    ::testing::Values(WrongSpeedCase{"decay_4000", "G8EE YU0HW 27", 4000, 48000, 1046.52816,
+                                     PingEnvelope::underdense, 0.114124416, 0, 0, 1109545637},
+                      WrongSpeedCase{"decay_cut_2000", "PA9KHU 38 38 26 26", 2000, 16000,
+                                     1295.74809, PingEnvelope::underdense, 0.192452599, 0.00045,
+                                     4.36261786, 2138444319},
+                      WrongSpeedCase{"steady_8000", "SM1BL YU4WG 27", 8000, 44100, 1547.97318,
+                                     PingEnvelope::steady, 0.1, 0.0001125, 0, 1369116034}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   const std::vector<float> silence(48000, 0.0f);
   EXPECT_TRUE(find_bursts(silence, 48000).empty());
