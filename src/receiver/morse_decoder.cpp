@@ -32,7 +32,7 @@ constexpr size_t kFewestMarks = 5;
 
 // A reading whose slots agree with it less than this on average is mostly noise read as
 // Morse, on a grid that is likely wrong too: no text rather than a confident guess.
-constexpr double kLeastAgreement = 0.68;
+constexpr double kLeastAgreement = 0.72;
 
 // Log-likelihood ratios are held within this much per second of the slot: a clean signal is
 // certain enough at that, and the bound is the same for grids of any dot, so their readings

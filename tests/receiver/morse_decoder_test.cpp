@@ -476,6 +476,30 @@ TEST(DecoderBursts, KeepsTheEndOfAWeakPing) {
   EXPECT_NE(d.text.find("RRR 73"), std::string::npos) << d.text;
 }
 
+// A fluttering ping at 3 dB whose tone stands out of hardly any short frame: over a few tens of
+// milliseconds its bins still stand above their floor, which finds it (nothing was found before).
+TEST(DecoderBursts, FindsAPingTooFaintForAnyOneFrame) {
+  PingParams p;
+  p.text = "CQ OK0THL OK0THL";
+  p.lpm = 1000;
+  p.rate = 22050;
+  p.tone_hz = 1420.87131;
+  p.snr_db = 3;
+  p.envelope = PingEnvelope::overdense;
+  p.flutter_hz = 10.7511414;
+  p.flutter_depth = 0.464464279;
+  p.cut_end_dots = 4.12561902;
+  p.seed = 3008414508;
+  const Ping ping = testing::make_ping(p);
+  const auto spans = find_bursts(ping.samples, ping.rate);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_LE(static_cast<double>(spans[0].first) / ping.rate, ping.ping_start_s);
+  EXPECT_GE(static_cast<double>(spans[0].first + spans[0].count) / ping.rate, ping.ping_end_s);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_NEAR(d.lpm, p.lpm, 0.01 * p.lpm);
+  EXPECT_NE(d.text.find("OK0TH"), std::string::npos) << d.text;
+}
+
 TEST(DecoderBursts, SplitsARecordingIntoPings) {
   const char* texts[] = {"CQ F6ABC", "DL1XYZ 26"};
   const uint32_t rate = 22050;
