@@ -263,8 +263,9 @@ std::vector<BurstSpan> group_bursts(const std::vector<int>& tone_bin, size_t hop
 
 // Frames in a tone too faint to stand out of any one frame: the power of three neighbouring bins
 // averaged over kFaintFrames frames (some 40 ms: the keying holds the tone down about half of the
-// time) stands kFaintPresent times above their floor, which noise alone has not done in hours
-// of it. The strongest such bins mark the middle frame, where no frame found a tone.
+// time) stands kFaintPresent times above their floor, which 2000 s of noise alone at six rates
+// never did. The strongest such bins mark the middle frame, where no frame found a tone. Only
+// where the frames found no burst at all: a burst they found keeps the extent they give it.
 constexpr size_t kFaintFrames = 16;
 constexpr double kFaintPresent = 3.0;
 

@@ -754,12 +754,12 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
       best_gain = gain;
     }
   }
-  // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
-  // mark of the amplitude followed there.
   // A short pause of the grid, found where the marks sank into a fade, is read like the rest now
   // that the amplitude follows the fade.
   Grid g = best->grid;
   decoder::open_short_pauses(g, kShortPauseDots);
+  // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
+  // mark of the amplitude followed there.
   SlotEvidence ev = sound_evidence(g, prefix, fe, v.noise, first_amplitude(*best));
   const decoder::Reading first = decoder::read_slots(g, ev);
   // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
