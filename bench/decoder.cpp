@@ -213,14 +213,20 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // -v: one line per ping read wrongly; --seed N: another set of pings than the usual one.
+  // -v: one line per ping read wrongly, numbered, its settings in full (enough to make the same
+  // ping again in a test); --seed N: another set of pings than the usual
+  // one; --ping K: read only ping K of the set (the number -v gives it) and print its reading,
+  // to follow one loss alone.
   bool verbose = false;
   uint32_t seed = 2026;
+  int only = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-v") verbose = true;
     if (arg == "--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::stoul(argv[++i]));
+    if (arg == "--ping" && i + 1 < argc) only = std::stoi(argv[++i]);
   }
+  if (only >= 0) verbose = true;
   const double speeds[] = {1000, 2000, 4000, 8000};
   const double snrs[] = {20, 10, 6, 3};
   // Goals for the character error rate, by SNR row and speed column; negative: none set.
@@ -235,11 +241,14 @@ int main(int argc, char** argv) {
   Cell by_envelope[4][3], by_cut[4][2];
   std::vector<double> all_speed_errors;
   size_t confident_wrong_speed = 0;
+  int number = -1;
   for (size_t si = 0; si < 4; ++si) {
     for (size_t vi = 0; vi < 4; ++vi) {
       Cell& c = cells[si][vi];
       for (int i = 0; i < kPings; ++i) {
         const PingParams p = random_params(g, speeds[vi], snrs[si]);
+        ++number;
+        if (only >= 0 && number != only) continue;
         const Ping ping = vela::testing::make_ping(p);
         const double from = audible_start(p, ping), to = audible_end(p, ping);
         const std::string want = vela::testing::text_within(ping, ping.ping_start_s, to);
@@ -250,13 +259,14 @@ int main(int argc, char** argv) {
         for (const std::string& t : acceptable_texts(ping, from, to)) {
           errors = std::min(errors, edit_distance(got, t));
         }
-        if (verbose && (errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
+        if (verbose && (only >= 0 || errors > 0 || std::abs(d.lpm - p.lpm) > 0.01 * p.lpm)) {
           std::printf(
-              "%5.0f lpm %4.1f dB %5u Hz %6.1f Hz env %d decay %.4f edge %.6f cut %.4f/%.4f seed "
-              "%u sent '%s': want '%s' got '%s' (all '%s') at %.1f lpm agreement %.2f\n",
-              p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s, p.edge_s,
-              p.cut_start_dots, p.cut_end_dots, p.seed, p.text.c_str(), want.c_str(), got.c_str(),
-              d.text.c_str(), d.lpm, d.agreement);
+              "#%d %5.0f lpm %4.1f dB %5u Hz %.9g Hz env %d decay %.9g flutter %.9g Hz %.9g edge "
+              "%.9g cut %.9g/%.9g seed %u sent '%s': want '%s' got '%s' (all '%s') at %.1f lpm "
+              "agreement %.2f\n",
+              number, p.lpm, p.snr_db, p.rate, p.tone_hz, static_cast<int>(p.envelope), p.decay_s,
+              p.flutter_hz, p.flutter_depth, p.edge_s, p.cut_start_dots, p.cut_end_dots, p.seed,
+              p.text.c_str(), want.c_str(), got.c_str(), d.text.c_str(), d.lpm, d.agreement);
         }
         c.errors += errors;
         c.chars += want.size();
@@ -277,6 +287,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (only >= 0) return 0;
   std::printf("Character error rate (edit distance / characters sent), %d pings a cell\n", kPings);
   std::printf("%-7s", "SNR");
   for (double v : speeds) std::printf(" | %4.0f lpm: CER  goal ", v);

@@ -203,6 +203,101 @@ std::vector<KeyingLine> keying_lines(const std::vector<float>& envelope, size_t 
 
 namespace vela {
 
+namespace {
+
+// Bursts from the frames that hold a tone (tone_bin[frame] >= 0: its bin), frames `hop` samples
+// apart and `f` long, of a recording of `samples` at `rate`.
+std::vector<BurstSpan> group_bursts(const std::vector<int>& tone_bin, size_t hop, size_t f,
+                                    uint32_t rate, size_t samples) {
+  std::vector<BurstSpan> out;
+  const size_t frames = tone_bin.size();
+  // Frames with a tone closer than a quarter of a second are one burst (the word gaps of slow
+  // sending stay inside); a burst needs a few frames on one pitch, which noise seldom gives.
+  const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
+  const auto pad = static_cast<size_t>(0.15 * rate);
+  size_t fr = 0;
+  int last_pitch = -1;  // of the last burst, and its last frame with a tone
+  size_t last_end = 0;
+  while (fr < frames) {
+    if (tone_bin[fr] < 0) {
+      ++fr;
+      continue;
+    }
+    const size_t first = fr;
+    size_t last = fr;
+    std::vector<int> found;
+    for (; fr < frames && fr <= last + merge; ++fr) {
+      if (tone_bin[fr] < 0) continue;
+      last = fr;
+      found.push_back(tone_bin[fr]);
+    }
+    std::vector<int> sorted = found;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    const auto on_pitch = static_cast<size_t>(std::count_if(
+        found.begin(), found.end(), [&](int b) { return std::abs(b - median) <= 2; }));
+    const size_t b = std::min(samples, last * hop + f + pad);
+    if (on_pitch < 4 || 2 * on_pitch < found.size()) {
+      // Too few frames to stand alone, but on the pitch of the burst just before and soon after
+      // it: the same ping, weak enough that its frames rarely stand out.
+      const auto near = static_cast<size_t>(std::count_if(
+          found.begin(), found.end(), [&](int bin) { return std::abs(bin - last_pitch) <= 2; }));
+      if (!out.empty() && first <= last_end + 2 * merge && near >= 2 && 2 * near >= found.size()) {
+        out.back().count = b - out.back().first;
+        last_end = last;
+      }
+      continue;
+    }
+    const size_t a = first * hop > pad ? first * hop - pad : 0;
+    if (!out.empty() && a <= out.back().first + out.back().count) {
+      out.back().count = b - out.back().first;
+    } else {
+      out.push_back({a, b - a});
+    }
+    last_pitch = median;
+    last_end = last;
+  }
+  return out;
+}
+
+// Frames in a tone too faint to stand out of any one frame: the power of three neighbouring bins
+// averaged over kFaintFrames frames (some 40 ms: the keying holds the tone down about half of the
+// time) stands kFaintPresent times above their floor, which 2000 s of noise alone at six rates
+// never did. The strongest such bins mark the middle frame, where no frame found a tone. Only
+// where the frames found no burst at all: a burst they found keeps the extent they give it.
+constexpr size_t kFaintFrames = 16;
+constexpr double kFaintPresent = 3.0;
+
+void mark_faint_tone(std::vector<int>& tone_bin, const std::vector<float>& pw,
+                     const std::vector<double>& floor, const std::vector<bool>& silent,
+                     size_t bins) {
+  const size_t frames = tone_bin.size();
+  if (frames < kFaintFrames) return;
+  const auto ratio = [&](size_t fr, size_t b) {
+    const float* row = &pw[fr * (bins + 2)];
+    return (static_cast<double>(row[b - 1]) + row[b] + row[b + 1]) /
+           (floor[b - 1] + floor[b] + floor[b + 1]);
+  };
+  std::vector<double> sum(bins + 2, 0.0);
+  for (size_t fr = 0; fr < frames; ++fr) {
+    double best = kFaintPresent * static_cast<double>(kFaintFrames);
+    int at = -1;
+    for (size_t b = 1; b <= bins; ++b) {
+      sum[b] += ratio(fr, b);
+      if (fr >= kFaintFrames) sum[b] -= ratio(fr - kFaintFrames, b);
+      if (fr + 1 >= kFaintFrames && sum[b] > best) {
+        best = sum[b];
+        at = static_cast<int>(b);
+      }
+    }
+    const size_t middle = fr + 1 - kFaintFrames / 2;
+    if (at >= 0 && tone_bin[middle] < 0 && !silent[middle]) tone_bin[middle] = at;
+  }
+}
+
+}  // namespace
+
 std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate) {
   using decoder::power;
   std::vector<BurstSpan> out;
@@ -301,40 +396,10 @@ std::vector<BurstSpan> find_bursts(std::span<const float> samples, uint32_t rate
     }
     tone_bin[fr] = at;
   }
-  // Frames with a tone closer than a quarter of a second are one burst (the word gaps of slow
-  // sending stay inside); a burst needs a few frames on one pitch, which noise seldom gives.
-  const auto merge = static_cast<size_t>(0.25 * rate / static_cast<double>(hop));
-  const auto pad = static_cast<size_t>(0.15 * rate);
-  size_t fr = 0;
-  while (fr < frames) {
-    if (tone_bin[fr] < 0) {
-      ++fr;
-      continue;
-    }
-    const size_t first = fr;
-    size_t last = fr;
-    std::vector<int> found;
-    for (; fr < frames && fr <= last + merge; ++fr) {
-      if (tone_bin[fr] < 0) continue;
-      last = fr;
-      found.push_back(tone_bin[fr]);
-    }
-    std::vector<int> sorted = found;
-    std::nth_element(sorted.begin(),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const int median = sorted[sorted.size() / 2];
-    const auto on_pitch = static_cast<size_t>(std::count_if(
-        found.begin(), found.end(), [&](int b) { return std::abs(b - median) <= 2; }));
-    if (on_pitch < 4 || 2 * on_pitch < found.size()) continue;
-    const size_t a = first * hop > pad ? first * hop - pad : 0;
-    const size_t b = std::min(samples.size(), last * hop + f + pad);
-    if (!out.empty() && a <= out.back().first + out.back().count) {
-      out.back().count = b - out.back().first;
-    } else {
-      out.push_back({a, b - a});
-    }
-  }
-  return out;
+  out = group_bursts(tone_bin, hop, f, rate, samples.size());
+  if (!out.empty()) return out;
+  mark_faint_tone(tone_bin, pw, floor, silent, bins);
+  return group_bursts(tone_bin, hop, f, rate, samples.size());
 }
 
 }  // namespace vela

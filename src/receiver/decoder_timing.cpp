@@ -256,6 +256,22 @@ std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, doub
   return g;
 }
 
+void open_short_pauses(Grid& grid, double most_dots) {
+  for (size_t k = 0; k < grid.slots();) {
+    size_t j = k;
+    bool even = true;
+    for (; j < grid.slots() && grid.pause[j]; ++j) {
+      const double len = (grid.edges[j + 1] - grid.edges[j]) / grid.dot_s;
+      even = even && len > 0.9 && len < 1.1;
+    }
+    if (j > k && even && grid.edges[j] - grid.edges[k] < most_dots * grid.dot_s) {
+      std::fill(grid.pause.begin() + static_cast<std::ptrdiff_t>(k),
+                grid.pause.begin() + static_cast<std::ptrdiff_t>(j), false);
+    }
+    k = std::max(j, k + 1);
+  }
+}
+
 std::optional<Grid> refit_grid(const Grid& grid, const std::vector<EdgeTime>& measured) {
   std::vector<Edge> edges;
   int segments = 0;
@@ -576,6 +592,12 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     return grid.pause[k] || (quiet(ev.late[k], std::numbers::sqrt2 * ev.spread[k]) &&
                              ev.fill[k] < std::max(0.35, 3.0 * ev.spread[k]));
   };
+  // Two slots before a character that opens the burst, where its first element would be: a
+  // ping's rise leaves that element weaker than the rest, and missed there it turns an F into an
+  // R. A smaller part of a mark than elsewhere leaves the character unread.
+  const auto clear_lead = [&](size_t k) {
+    return grid.pause[k] || ev.fill[k] < std::max(0.12, 2.5 * ev.spread[k]);
+  };
   // An outermost slot of the burst read as key-down but cut: less than half full, the half
   // away from the rest of the burst nearly empty.
   const auto cut_first = [&](size_t k) {
@@ -616,7 +638,7 @@ Reading read_slots(const Grid& grid, const SlotEvidence& ev) {
     // out and back, or where a blip of noise was read far from it.
     const bool opens = i == 0 || silent_between(chars[i - 1].last, c.first);
     const bool closes = i + 1 == chars.size() || silent_between(c.last, chars[i + 1].first);
-    if (opens && (c.first < 2 || !clear_before(c.first - 1) || !clear_space(c.first - 2) ||
+    if (opens && (c.first < 2 || !clear_before(c.first - 1) || !clear_lead(c.first - 2) ||
                   cut_first(c.first))) {
       unreadable = true;
     }

@@ -41,6 +41,11 @@ double run_misfit(const std::vector<Run>& marks, double dot);
 std::optional<Grid> fit_grid(const std::vector<Run>& marks, double min_dot, double max_dot,
                              double begin, double end);
 
+// Clears the pause flags of the pauses at most `most_dots` dots long whose slots all last about
+// a dot: the marks a first fit missed there (sunk in a fade) are read like the others. The slots'
+// places on the keyed grid stay unknown, so refitting still leaves them out.
+void open_short_pauses(Grid& grid, double most_dots);
+
 // An edge of a mark as measured in the input, at grid edge `index`.
 struct EdgeTime {
   size_t index = 0;

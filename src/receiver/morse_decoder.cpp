@@ -32,7 +32,7 @@ constexpr size_t kFewestMarks = 5;
 
 // A reading whose slots agree with it less than this on average is mostly noise read as
 // Morse, on a grid that is likely wrong too: no text rather than a confident guess.
-constexpr double kLeastAgreement = 0.68;
+constexpr double kLeastAgreement = 0.72;
 
 // Log-likelihood ratios are held within this much per second of the slot: a clean signal is
 // certain enough at that, and the bound is the same for grids of any dot, so their readings
@@ -196,6 +196,9 @@ std::optional<Candidate> try_smoothing(const SoundView& v, size_t len,
   return c;
 }
 
+// A pause of the grid this many dots long at most, its slots a dot each, is read as keying.
+constexpr double kShortPauseDots = 20.0;
+
 // How far either side of a slot the carrier's phase is taken from: this many dots, at most this
 // long (the keyed oscillator runs on through the spaces, so the tone's phase holds across many
 // marks; a symmetric window also keeps a small residual offset of the pitch from biasing it).
@@ -335,6 +338,31 @@ std::vector<double> amplitude_from_marks(const Grid& g, const std::vector<Decode
     }
   }
   return amp;
+}
+
+// The amplitude held down to what the slots around each slot show: in a fade the marks sink
+// below the amplitude followed over the stronger marks around it, and a mark at a third of it
+// reads as a space. The strongest slot within kFadeReach slots (keying never leaves more than a
+// word gap without a mark), its noise taken out, caps the amplitude, which never falls below
+// kFadeFloor times the noise over a slot: weaker marks could not be told from the noise anyway.
+constexpr size_t kFadeReach = 4;
+constexpr double kFadeFloor = 8.0;
+
+void follow_fades(const Grid& g, const Prefix& prefix, double fe, double noise,
+                  std::vector<double>& amp) {
+  const size_t n = g.slots();
+  std::vector<double> power(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double len = (g.edges[k + 1] - g.edges[k]) * fe;
+    const double y = std::abs(prefix.sum(g.edges[k] * fe, g.edges[k + 1] * fe)) / len;
+    power[k] = std::max(y * y - noise / len, kFadeFloor * noise / len);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    double top = 0;
+    const size_t from = k >= kFadeReach ? k - kFadeReach : 0;
+    for (size_t j = from; j < std::min(n, k + kFadeReach + 1); ++j) top = std::max(top, power[j]);
+    amp[k] = std::min(amp[k], std::sqrt(top));
+  }
 }
 
 // Each edge of the marks read, measured in the dot around its grid point: the coherent sum over
@@ -526,6 +554,19 @@ void mark_rising_starts(DecodedBurst& d, const Prefix& prefix, double fe, double
   }
 }
 
+// A reading whose letters are more than half E and T, four letters or more: a grid at the wrong
+// speed reads the marks as the one-element characters, where calls and reports seldom hold them.
+// Such a reading is no text rather than a wrong one.
+bool mostly_e_and_t(const std::string& text) {
+  size_t letters = 0, short_ones = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '_') continue;
+    ++letters;
+    if (c == 'E' || c == 'T') ++short_ones;
+  }
+  return letters >= 4 && 2 * short_ones > letters;
+}
+
 DecodedBurst finish(const Grid& grid, const SlotEvidence& ev) {
   DecodedBurst out;
   decoder::Reading r = decoder::read_slots(grid, ev);
@@ -665,6 +706,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
           0.9 * c.amplitude[std::min(bb.z.size() - 1, static_cast<size_t>(std::max(0.0, centre)))];
       amp[k] = std::sqrt(std::max(raw * raw - v.noise / c.smoothing, 0.01 * raw * raw));
     }
+    follow_fades(cg, prefix, fe, v.noise, amp);
     return amp;
   };
   // Each grid is read as found, and the grids of the keying's rhythm that no fitted grid is near;
@@ -712,21 +754,25 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
       best_gain = gain;
     }
   }
+  // A short pause of the grid, found where the marks sank into a fade, is read like the rest now
+  // that the amplitude follows the fade.
+  Grid g = best->grid;
+  decoder::open_short_pauses(g, kShortPauseDots);
   // Evidence per slot: the matched sum over the middle of the slot against the noise, for a
   // mark of the amplitude followed there.
-  SlotEvidence ev = sound_evidence(best->grid, prefix, fe, v.noise, first_amplitude(*best));
-  const decoder::Reading first = decoder::read_slots(best->grid, ev);
+  SlotEvidence ev = sound_evidence(g, prefix, fe, v.noise, first_amplitude(*best));
+  const decoder::Reading first = decoder::read_slots(g, ev);
   // Again with the amplitude measured on the marks of that reading, on a grid fitted to the
   // edges of those marks measured where the reading put them; a few rounds while the reading
   // explains more (a grid a little off reads the middle of a burst right, whose edges then
   // set the grid right at its ends).
-  Grid g = best->grid;
   decoder::Reading reading = first;
   for (int round = 0; round < 3 && !reading.elements.empty(); ++round) {
-    const std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
+    std::vector<double> amp = amplitude_from_marks(g, reading.elements, prefix, fe, v.noise);
     auto finer =
         decoder::refit_grid(g, measure_edges(g, reading.slot_bits, amp, prefix, fe, v.noise));
     const Grid& next = finer ? *finer : g;
+    follow_fades(next, prefix, fe, v.noise, amp);
     SlotEvidence e = sound_evidence(next, prefix, fe, v.noise, amp);
     decoder::Reading r = decoder::read_slots(next, e);
     if (round > 0 && r.gain <= reading.gain) break;
@@ -746,6 +792,7 @@ DecodedBurst decode_sound(std::span<const float> samples, uint32_t rate,
   drop_weak(out, strength);
   if (out.text.empty()) return out;
   mark_rising_starts(out, prefix, fe, v.noise);
+  if (mostly_e_and_t(out.text)) return {};
   out.tone_hz = bb.tone_hz;
   for (const DecodedElement& e : out.elements) {
     const double a = e.start_s * fe, b = e.end_s * fe;

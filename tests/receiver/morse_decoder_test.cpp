@@ -181,6 +181,8 @@ struct RiseCase {
   PingEnvelope envelope;
   uint32_t rate;
   double tone_hz;
+  double flutter_hz = 7, flutter_depth = 0.6;
+  uint32_t seed = 1;
 };
 
 class DecoderRise : public ::testing::TestWithParam<RiseCase> {};
@@ -195,6 +197,9 @@ TEST_P(DecoderRise, ReadsTheFirstCharacterWholeOrNotAtAll) {
   p.decay_s = 0.2;
   p.rate = c.rate;
   p.tone_hz = c.tone_hz;
+  p.flutter_hz = c.flutter_hz;
+  p.flutter_depth = c.flutter_depth;
+  p.seed = c.seed;
   const Ping ping = testing::make_ping(p);
   const DecodedBurst d = decode_sound(ping.samples, ping.rate);
   std::string core = d.text;
@@ -205,14 +210,16 @@ TEST_P(DecoderRise, ReadsTheFirstCharacterWholeOrNotAtAll) {
   EXPECT_TRUE(core == all || core == risen) << "read: " << d.text << ", sent: " << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rises, DecoderRise,
-                         ::testing::Values(RiseCase{"weak_dot", "SP2MKY SM7ROO 73", 4000,
-                                                    PingEnvelope::overdense, 8000, 1324},
-                                           RiseCase{"weak_start", "I6VJU OH0QMM", 8000,
-                                                    PingEnvelope::underdense, 8000, 1970},
-                                           RiseCase{"weak_dots", "F2KDY 73 26", 8000,
-                                                    PingEnvelope::underdense, 16000, 993}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rises, DecoderRise,
+    ::testing::Values(
+        RiseCase{"weak_dot", "SP2MKY SM7ROO 73", 4000, PingEnvelope::overdense, 8000, 1324},
+        RiseCase{"weak_start", "I6VJU OH0QMM", 8000, PingEnvelope::underdense, 8000, 1970},
+        RiseCase{"weak_dots", "F2KDY 73 26", 8000, PingEnvelope::underdense, 16000, 993},
+        // The first dot of the S lost: read as an I before.
+        RiseCase{"lost_dot", "SP2MKY SM7ROO 73", 4000, PingEnvelope::overdense, 8000, 1324.0, 8.70,
+                 0.44, 3132380439}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Texts sent on the DSR line: capture entries with each change moved at random by up to a tenth
 // of a dot or more. An entry counts 27.5 ms at most before it wraps, so at 1000 lpm a word gap
@@ -335,6 +342,101 @@ INSTANTIATE_TEST_SUITE_P(
                                  PingEnvelope::underdense, 0.1489, 0, 0, 0, 2079403171, "OH7VLH"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Deep, fast flutter at 10 dB: in the fades the marks sink to a third of the amplitude around
+// them, and the first fit of the grid takes a fade for a pause. The marks there are read all the
+// same (read as spaces before, which broke the words around the fade).
+struct FadeCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  uint32_t rate;
+  double tone_hz;
+  double flutter_hz, flutter_depth;
+  uint32_t seed;
+  size_t most_errors;  // edit distance from the text sent
+};
+
+class DecoderFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(DecoderFade, ReadsTheMarksInsideTheFades) {
+  const FadeCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  p.snr_db = 10;
+  p.envelope = PingEnvelope::overdense;
+  p.flutter_hz = c.flutter_hz;
+  p.flutter_depth = c.flutter_depth;
+  p.seed = c.seed;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  const std::string sent = c.text;
+  EXPECT_LE(error_rate(d.text, sent) * static_cast<double>(sent.size()),
+            static_cast<double>(c.most_errors) + 0.5)
+      << "read: " << d.text;
+  EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flutter, DecoderFade,
+                         ::testing::Values(FadeCase{"deep_2000", "CQ EA6ARR EA6ARR", 2000, 48000,
+                                                    1855.8, 9.62, 0.65, 3724572854, 1},
+                                           FadeCase{"fast_2000", "CQ EA7RUY EA7RUY", 2000, 44100,
+                                                    1841.6, 12.54, 0.66, 3912805422, 1},
+                                           FadeCase{"slow_2000", "DL1AL/P RRR RRR 73", 2000, 16000,
+                                                    1237.9, 6.61, 0.69, 2629484526, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Pings at 6 dB where the only grid that reads anything runs at a wrong speed: its reading is
+// mostly E and T (the marks cut into one-element characters) and is given as no text rather
+// than as a wrong one.
+struct WrongSpeedCase {
+  const char* name;
+  const char* text;
+  double lpm;
+  uint32_t rate;
+  double tone_hz;
+  PingEnvelope envelope;
+  double decay_s;
+  double edge_s;
+  double cut_end_dots;
+  uint32_t seed;
+};
+
+class DecoderWrongSpeed : public ::testing::TestWithParam<WrongSpeedCase> {};
+
+TEST_P(DecoderWrongSpeed, GivesNoTextRatherThanAWrongOne) {
+  const WrongSpeedCase& c = GetParam();
+  PingParams p;
+  p.text = c.text;
+  p.lpm = c.lpm;
+  p.rate = c.rate;
+  p.tone_hz = c.tone_hz;
+  p.snr_db = 6;
+  p.envelope = c.envelope;
+  p.decay_s = c.decay_s;
+  p.edge_s = c.edge_s;
+  p.cut_end_dots = c.cut_end_dots;
+  p.seed = c.seed;
+  const Ping ping = testing::make_ping(p);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  if (!d.text.empty()) {
+    EXPECT_NEAR(d.lpm, c.lpm, 0.01 * c.lpm) << d.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pings, DecoderWrongSpeed,
+    ::testing::Values(WrongSpeedCase{"decay_4000", "G8EE YU0HW 27", 4000, 48000, 1046.52816,
+                                     PingEnvelope::underdense, 0.114124416, 0, 0, 1109545637},
+                      WrongSpeedCase{"decay_cut_2000", "PA9KHU 38 38 26 26", 2000, 16000,
+                                     1295.74809, PingEnvelope::underdense, 0.192452599, 0.00045,
+                                     4.36261786, 2138444319},
+                      WrongSpeedCase{"steady_8000", "SM1BL YU4WG 27", 8000, 44100, 1547.97318,
+                                     PingEnvelope::steady, 0.1, 0.0001125, 0, 1369116034}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   const std::vector<float> silence(48000, 0.0f);
   EXPECT_TRUE(find_bursts(silence, 48000).empty());
@@ -351,6 +453,51 @@ TEST(DecoderBursts, SilenceAndNoiseHoldNoMorse) {
   }
   const std::vector<uint16_t> few = {5000, 300, 5000};
   EXPECT_EQ(decode_changes(few).text, "");
+}
+
+// A slow ping at 3 dB: its tone stands out of few of the short frames, and for more than a
+// quarter of a second near its end out of none. The few frames on its pitch after that gap still
+// belong to it: the burst reaches the last mark, and the last words are read.
+TEST(DecoderBursts, KeepsTheEndOfAWeakPing) {
+  PingParams p;
+  p.text = "DL8ND I8VS RRR 73";
+  p.lpm = 1000;
+  p.rate = 22050;
+  p.tone_hz = 1186.2;
+  p.edge_s = 0.0009;
+  p.snr_db = 3;
+  p.seed = 2825407125;
+  const Ping ping = testing::make_ping(p);
+  const auto spans = find_bursts(ping.samples, ping.rate);
+  ASSERT_FALSE(spans.empty());
+  const auto& last = spans.back();
+  EXPECT_GE(static_cast<double>(last.first + last.count) / ping.rate, ping.ping_end_s);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_NE(d.text.find("RRR 73"), std::string::npos) << d.text;
+}
+
+// A fluttering ping at 3 dB whose tone stands out of hardly any short frame: over a few tens of
+// milliseconds its bins still stand above their floor, which finds it (nothing was found before).
+TEST(DecoderBursts, FindsAPingTooFaintForAnyOneFrame) {
+  PingParams p;
+  p.text = "CQ OK0THL OK0THL";
+  p.lpm = 1000;
+  p.rate = 22050;
+  p.tone_hz = 1420.87131;
+  p.snr_db = 3;
+  p.envelope = PingEnvelope::overdense;
+  p.flutter_hz = 10.7511414;
+  p.flutter_depth = 0.464464279;
+  p.cut_end_dots = 4.12561902;
+  p.seed = 3008414508;
+  const Ping ping = testing::make_ping(p);
+  const auto spans = find_bursts(ping.samples, ping.rate);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_LE(static_cast<double>(spans[0].first) / ping.rate, ping.ping_start_s);
+  EXPECT_GE(static_cast<double>(spans[0].first + spans[0].count) / ping.rate, ping.ping_end_s);
+  const DecodedBurst d = decode_sound(ping.samples, ping.rate);
+  EXPECT_NEAR(d.lpm, p.lpm, 0.01 * p.lpm);
+  EXPECT_NE(d.text.find("OK0TH"), std::string::npos) << d.text;
 }
 
 TEST(DecoderBursts, SplitsARecordingIntoPings) {
