@@ -22,8 +22,15 @@ vela_wait_text "Vitesse TX" 10
 wait_menu
 vela_keys a
 vela_wait_text "MSG=CQA CQA QQ0QQ QQ0QQ CQA CQA QQ0QQ QQ0QQ +A K" 10
-line=$(status_line)
-[[ "$line" =~ per=0\ db=0\ repet=1\ pause=5\ pt=00060[01]\ dpt=1\ e=\ \ erg=0\ LgMsg=044 ]] ||
+# The status row may be drawn a moment after the message row. 'A' keys at the normal speed:
+# its pt is the calibration's factor, whatever the machine's load made it.
+settings='fact=([0-9]{6}) per=0 db=0 repet=1 pause=5 pt=([0-9]{6}) dpt=1 e=  erg=0 LgMsg=044'
+for ((i = 0; i < 100; i++)); do
+  line=$(status_line)
+  [[ "$line" =~ $settings ]] && break
+  sleep 0.1
+done
+[[ "$line" =~ $settings && "${BASH_REMATCH[1]}" == "${BASH_REMATCH[2]}" ]] ||
   fail "status line after 'A': $line"
 
 # A key during the sending cuts it; after the 5 s pause the menu waits for the command.
