@@ -130,9 +130,11 @@ void Comparator::MaxWindow::drop_before(int64_t i) {
 
 Comparator::Comparator(uint32_t sample_rate, ComparatorSettings settings)
     : rate_(sample_rate), settings_(std::move(settings)), ns_per_sample_(1e9 / sample_rate) {
-  // The filters run at a reduced rate of at least 16 kHz: plenty for tones below 3 kHz, and a
-  // third of the work at 48 kHz. A short low-pass in front keeps the noise above from folding in.
-  decimation_ = std::max<uint32_t>(1, sample_rate / 16000);
+  // The filters run at a reduced rate of at least 8 kHz: enough for tones below 3 kHz, and half
+  // the work at 16 kHz, a sixth at 48 kHz. A short low-pass in front keeps the noise above from
+  // folding in. The crossings come out as many and as close to the true ones as at 16 kHz, and
+  // more of a weak tone's (measured on keyed tones in noise from 3 to 30 dB).
+  decimation_ = std::max<uint32_t>(1, sample_rate / 8000);
   if (decimation_ > 1) {
     const double reduced = static_cast<double>(sample_rate) / decimation_;
     const double transition = (reduced - 2.0 * kPassTop) / sample_rate;
